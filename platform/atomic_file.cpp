@@ -1,0 +1,47 @@
+#include "platform/atomic_file.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+namespace jsfx::platform {
+
+namespace {
+std::mutex fault_mutex;
+std::string fault_stage;
+int fault_count = 0;
+
+bool should_fail(const char* stage) {
+    std::lock_guard<std::mutex> lock(fault_mutex);
+    if (fault_count <= 0 || fault_stage != stage) return false;
+    --fault_count;
+    return true;
+}
+}  // namespace
+
+void inject_atomic_write_failure(const char* stage, int count) {
+    std::lock_guard<std::mutex> lock(fault_mutex);
+    fault_stage = stage ? stage : "";
+    fault_count = count;
+}
+
+bool write_file_atomically(const std::string& path, const void* data, std::size_t size,
+                           const std::string& temp_path) {
+    const std::string temp = temp_path.empty() ? path + ".tmp-" + std::to_string(getpid()) : temp_path;
+    FILE* f = should_fail("open") ? nullptr : std::fopen(temp.c_str(), "wb");
+    if (!f) return false;
+    bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
+    if (should_fail("write")) ok = false;
+    if (ok) ok = std::fflush(f) == 0 && fsync(fileno(f)) == 0;
+    const bool closed = std::fclose(f) == 0 && !should_fail("close");
+    if (!ok || !closed || should_fail("rename") || std::rename(temp.c_str(), path.c_str()) != 0) {
+        std::remove(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace jsfx::platform

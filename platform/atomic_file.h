@@ -1,0 +1,20 @@
+// Crash-safe file replacement: write a temporary file beside the target, check every write and the
+// close, then rename it over the target. A failure at any step removes the temporary file and leaves
+// the old target as it was.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace jsfx::platform {
+
+// Writes `size` bytes to `path` by temporary file and rename. `temp_path` names the temporary file;
+// empty means `path` + ".tmp-<process id>". True when the new file is in place.
+bool write_file_atomically(const std::string& path, const void* data, std::size_t size,
+                           const std::string& temp_path = {});
+
+// Test hook: the next `count` atomic writes fail at `stage` ("open", "write", "close" or "rename").
+// Process-wide; meant for fault-injection tests only.
+void inject_atomic_write_failure(const char* stage, int count);
+
+}  // namespace jsfx::platform
