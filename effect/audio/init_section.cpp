@@ -1,3 +1,0 @@
-#include "effect/tolvanek_program.h"
-
-void TOLVANEK_Program::init_section() {}

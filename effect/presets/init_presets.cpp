@@ -1,0 +1,3 @@
+#include "effect/tolvanek_program.h"
+
+void TOLVANEK_Program::init_presets() {}
