@@ -85,6 +85,13 @@ template <bool Filter>
     }
 }
 
+// A pixel index from a computed bound: limited to +-1e9 first (NaN gives -1e9).
+inline int to_index(double v) {
+    if (!(v > -1e9)) return -1000000000;
+    if (v > 1e9) return 1000000000;
+    return static_cast<int>(v);
+}
+
 bool dest_ok(int dx, int dy, int dw, int dh) {
     return dw > 0 && dh > 0 && std::abs(static_cast<double>(dx)) < coord_limit && std::abs(static_cast<double>(dy)) < coord_limit &&
            dw < coord_limit && dh < coord_limit;
@@ -102,8 +109,8 @@ void scaled_blit(const Surface& dst, const Surface& src, int dx, int dy, int dw,
     // Destination columns and rows whose centres come from inside the clipped source rectangle.
     const double fx0 = dx + (win.x0 - sx) * kx, fx1 = dx + (win.x1 - sx) * kx;
     const double fy0 = dy + (win.y0 - sy) * ky, fy1 = dy + (win.y1 - sy) * ky;
-    const int c0 = std::max(0, static_cast<int>(std::ceil(fx0 - 0.5))), c1 = std::min(dst.width, static_cast<int>(std::ceil(fx1 - 0.5)));
-    const int r0 = std::max(0, static_cast<int>(std::ceil(fy0 - 0.5))), r1 = std::min(dst.height, static_cast<int>(std::ceil(fy1 - 0.5)));
+    const int c0 = std::max(0, to_index(std::ceil(fx0 - 0.5))), c1 = std::min(dst.width, to_index(std::ceil(fx1 - 0.5)));
+    const int r0 = std::max(0, to_index(std::ceil(fy0 - 0.5))), r1 = std::min(dst.height, to_index(std::ceil(fy1 - 0.5)));
     if (c1 <= c0 || r1 <= r0) return;
     const bool filter = (flags & blit_filter) != 0;
     const SourceSpan blend = source_span(mode_of(flags), (flags & blit_source_alpha) != 0);
@@ -159,8 +166,8 @@ void rotated_blit(const Surface& dst, const Surface& src, int dx, int dy, int dw
             const double tx = ccx + qx * c - qy * s, ty = ccy + qx * s + qy * c;
             bx0 = std::min(bx0, tx), bx1 = std::max(bx1, tx), by0 = std::min(by0, ty), by1 = std::max(by1, ty);
         }
-    const int c0 = std::max(0, static_cast<int>(std::floor(bx0))), c1 = std::min(dst.width, static_cast<int>(std::ceil(bx1)));
-    const int r0 = std::max(0, static_cast<int>(std::floor(by0))), r1 = std::min(dst.height, static_cast<int>(std::ceil(by1)));
+    const int c0 = std::max(0, to_index(std::floor(bx0))), c1 = std::min(dst.width, to_index(std::ceil(bx1)));
+    const int r0 = std::max(0, to_index(std::floor(by0))), r1 = std::min(dst.height, to_index(std::ceil(by1)));
     if (c1 <= c0 || r1 <= r0) return;
     const bool filter = (flags & blit_filter) != 0;
     const SourceSpan blend = source_span(mode_of(flags), (flags & blit_source_alpha) != 0);
