@@ -241,6 +241,25 @@ TEST(EngineCrossover, MeasuredSplitAtTheCrossoverFrequency) {
     EXPECT_NEAR(db(amplitude_at(high, 3100, rate, 4800, 4800) / 0.5), -6.0206, 0.01) << dump("xover_high", high);
 }
 
+// The kernel walks pointers for whole-number bases and resolves every slot otherwise; a base of
+// x.5 reaches the same slots by the access rule, so both paths must give identical samples.
+TEST(EngineCrossover, PointerAndSlotPathsAgree) {
+    tolvanek::OfflineHost host(48000);
+    TOLVANEK_Program& p = host.program();
+    const double fast_state = p.fb, slow_state = p.fb + 100;
+    for (int i = 0; i < 40; ++i) jsfx::script::mem(p, p.fb + i) = jsfx::script::mem(p, p.fb + 100 + i) = 0;
+    bool same = true;
+    for (int i = 0; i < 2000; ++i) {
+        const double x = std::sin(0.05 * i) + (i % 97 == 0 ? 1.0 : 0.0);
+        const double fast = p.crossover_filter(p.xob, fast_state, x);
+        const double slow = p.crossover_filter(p.xob + 0.5, slow_state + 0.5, x);
+        same = same && fast == slow;
+    }
+    EXPECT_TRUE(same);
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(jsfx::script::mem(p, fast_state + i), jsfx::script::mem(p, slow_state + i)) << i;
+}
+
 TEST(EngineCrossover, FiveKilohertzPassesDryAtUnity) {
     for (double engine : {0.0, 1.0, 2.0, 3.0}) {
         tolvanek::OfflineHost host(48000);
