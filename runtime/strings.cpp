@@ -73,8 +73,8 @@ std::string* Program::write_string(double x) {
     int64_t h = 0;
     if (!handle_number(x, h)) return nullptr;
     if (h >= 0 && h < string_slot_count) {
-        if (string_slots.size() < string_slot_count) string_slots.resize(string_slot_count);
-        return &string_slots[static_cast<std::size_t>(h)];
+        const auto slot = static_cast<std::size_t>(h);
+        return slot < string_slots.size() ? &string_slots[slot] : nullptr;
     }
     if (auto* s = pool_entry(named_strings, h, named_base)) return s;
     return pool_entry(extra_strings, h, extra_base);
