@@ -9,21 +9,11 @@
 #include "runtime/resampler.h"
 #include "runtime/strings.h"
 #include "runtime/wildcard.h"
+#include "tests/runtime/test_program.h"
 
 namespace {
 
-class BenchProgram : public jsfx::Program {
-public:
-    BenchProgram() : Program(nullptr, 0, nullptr, 0, 0, 1024) {}
-    void run_init() override {}
-    void run_slider() override {}
-    void run_block() override {}
-    void run_sample() override {}
-    void run_gfx() override {}
-    void run_serialize() override {}
-    void clear_vars() override {}
-    void enum_vars(VarCallback, void*) override {}
-};
+using BenchProgram = testing_support::TestProgram;
 
 void BM_SprintfDisplayLine(benchmark::State& state) {
     BenchProgram p;
