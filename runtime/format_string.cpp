@@ -24,7 +24,7 @@ namespace {
 constexpr std::size_t buffer_size = 16384;
 constexpr std::size_t output_stop = 16255;    // the walk ends once the output is longer than this
 constexpr std::size_t string_stop = 16382;    // %s never brings the output past this
-constexpr std::size_t max_spec_length = 125;  // characters between '%' and the conversion letter
+constexpr std::size_t max_conversion_length = 125;  // characters between '%' and the conversion letter
 constexpr std::size_t max_number_text = 63;
 
 // Widths and precisions beyond these print the same first 63 characters as the clamped values (a double
@@ -80,7 +80,7 @@ bool parse_conversion(const std::string& f, std::size_t percent, Conversion& c, 
         ++at;
         c.precision = read_number(f, at, max_precision);
     }
-    if (at >= f.size() || at - percent - 1 > max_spec_length) return false;
+    if (at >= f.size() || at - percent - 1 > max_conversion_length) return false;
     c.letter = f[at];
     if (!std::strchr("diuxXcCsSeEfgG", c.letter) || c.letter == 0) return false;
     c.bare = at == percent + 1;
@@ -88,25 +88,25 @@ bool parse_conversion(const std::string& f, std::size_t percent, Conversion& c, 
     return true;
 }
 
-// "%<flag><0><width>.<precision><letter>" for the standard library, with `length` spliced in.
-std::string library_spec(const Conversion& c) {
-    std::string spec = "%";
-    if (c.flag) spec += c.flag;
-    if (c.zero_pad) spec += '0';
-    if (c.width >= 0) spec += std::to_string(c.width);
-    if (c.precision >= 0) spec += "." + std::to_string(c.precision);
-    spec += c.letter;
-    return spec;
+// "%<flag><0><width>.<precision><letter>" for the standard library.
+std::string library_format(const Conversion& c) {
+    std::string text = "%";
+    if (c.flag) text += c.flag;
+    if (c.zero_pad) text += '0';
+    if (c.width >= 0) text += std::to_string(c.width);
+    if (c.precision >= 0) text += "." + std::to_string(c.precision);
+    text += c.letter;
+    return text;
 }
 
 // Prints one number into out (at most 63 characters); returns the count.
 template <typename T>
 std::size_t print_number(const Conversion& c, T value, char* out) {
     char text[max_number_text + 1];
-    const std::string spec = library_spec(c);
+    const std::string conversion = library_format(c);
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-    const int n = std::snprintf(text, sizeof text, spec.c_str(), value);
+    const int n = std::snprintf(text, sizeof text, conversion.c_str(), value);
 #pragma GCC diagnostic pop
     if (n <= 0) return 0;
     const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(n), max_number_text);

@@ -89,10 +89,10 @@ TEST(FormatString, BadFormatsLeaveTheDestination) {
     TestProgram p;
     for (const char* fmt : {"%5.-2d", "%n", "abc%", "%-+d", "%5-d", "%1.2.3f", "%q", "%.5.f", "%ld", "%#x"})
         EXPECT_EQ(format(p, fmt, {1}), "unchanged") << fmt;
-    const std::string spec125 = "%" + std::string(125, '1') + "d";
-    const std::string spec126 = "%" + std::string(126, '1') + "d";
-    EXPECT_EQ(format(p, spec125, {1}), std::string(63, ' '));
-    EXPECT_EQ(format(p, spec126, {1}), "unchanged");
+    const std::string conversion125 = "%" + std::string(125, '1') + "d";
+    const std::string conversion126 = "%" + std::string(126, '1') + "d";
+    EXPECT_EQ(format(p, conversion125, {1}), std::string(63, ' '));
+    EXPECT_EQ(format(p, conversion126, {1}), "unchanged");
     EXPECT_EQ(call(p, b::sprintf, {1}), 0);  // too few arguments
 }
 
