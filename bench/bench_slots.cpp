@@ -40,28 +40,16 @@ void BM_RawArray(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * ring);
 }
 
-void BM_SlotAccess(benchmark::State& state) {
+// The same loop through the generated-code conventions, optionally with the store filter on each store.
+template <bool filtered>
+void BM_Slots(benchmark::State& state) {
     BenchProgram p;
     double pos = 0, acc = 0;
     for (auto _ : state) {
         for (int i = 0; i < ring; ++i) {
             const double s = jsfx::script::iand(pos, ring - 1);
-            jsfx::script::mem(p, s) = jsfx::script::mem(p, s) * 0.5 + acc;
-            acc = jsfx::script::mem(p, jsfx::script::iand(s + 7, ring - 1));
-            pos += 1;
-        }
-        benchmark::DoNotOptimize(acc);
-    }
-    state.SetItemsProcessed(state.iterations() * ring);
-}
-
-void BM_SlotAccessStoreFilter(benchmark::State& state) {
-    BenchProgram p;
-    double pos = 0, acc = 0;
-    for (auto _ : state) {
-        for (int i = 0; i < ring; ++i) {
-            const double s = jsfx::script::iand(pos, ring - 1);
-            jsfx::script::mem(p, s) = jsfx::script::store(jsfx::script::mem(p, s) * 0.5 + acc);
+            const double v = jsfx::script::mem(p, s) * 0.5 + acc;
+            jsfx::script::mem(p, s) = filtered ? jsfx::script::store(v) : v;
             acc = jsfx::script::mem(p, jsfx::script::iand(s + 7, ring - 1));
             pos += 1;
         }
@@ -71,8 +59,8 @@ void BM_SlotAccessStoreFilter(benchmark::State& state) {
 }
 
 BENCHMARK(BM_RawArray);
-BENCHMARK(BM_SlotAccess);
-BENCHMARK(BM_SlotAccessStoreFilter);
+BENCHMARK(BM_Slots<false>)->Name("BM_SlotAccess");
+BENCHMARK(BM_Slots<true>)->Name("BM_SlotAccessStoreFilter");
 
 // Console output plus, at the end, each benchmark's time relative to the raw array loop.
 class RatioReporter : public benchmark::ConsoleReporter {
