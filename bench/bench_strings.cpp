@@ -9,7 +9,7 @@
 #include "runtime/resampler.h"
 #include "runtime/strings.h"
 #include "runtime/wildcard.h"
-#include "tests/runtime/test_program.h"
+#include "tests/runtime/builtin_test_program.h"
 
 namespace {
 

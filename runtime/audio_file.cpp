@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/audio_decoder.h"
-#include "runtime/builtin_args.h"
+#include "runtime/int_conversions.h"
 #include "runtime/resampler.h"
 #include "runtime/wav_reader.h"
 

@@ -1,43 +1,21 @@
-// Conversions of built-in arguments from double to integers.
-//
-// Every conversion checks the range before the cast, so NaN and infinities never reach one: NaN gives
-// 0 and values past the target's range saturate.
+// The argument rule of the memory, FFT, slider and MIDI built-ins: an index or count is its value plus
+// 0.0001 truncated toward zero (generated code's slot access uses 0.00001 instead), NaN counts as 0 and
+// the result saturates to the 32-bit signed range, so no double reaches a cast out of range.
 #pragma once
 
-#include <cmath>
 #include <cstdint>
 
-namespace jsfx::args {
+namespace jsfx {
 
-// x truncated toward zero to a 32-bit integer; NaN is 0, values beyond the range saturate.
-inline int32_t to_int32(double x) {
-    if (std::isnan(x)) return 0;
+inline constexpr double builtin_index_epsilon = 0.0001;
+
+// `v` + 0.0001 truncated toward zero; NaN gives 0; saturated to [INT32_MIN, INT32_MAX].
+inline int32_t builtin_index(double v) {
+    const double x = v + builtin_index_epsilon;
+    if (x != x) return 0;
     if (x >= 2147483647.0) return INT32_MAX;
     if (x <= -2147483648.0) return INT32_MIN;
     return static_cast<int32_t>(x);
 }
 
-// x truncated toward zero to a 64-bit integer; NaN is 0, values beyond +-2^62 saturate there (far past
-// every index, and safe to add small counts to).
-inline int64_t to_int64(double x) {
-    constexpr double limit = 4611686018427387904.0;  // 2^62
-    if (std::isnan(x)) return 0;
-    if (x >= limit) return INT64_C(4611686018427387904);
-    if (x <= -limit) return -INT64_C(4611686018427387904);
-    return static_cast<int64_t>(x);
-}
-
-// The handle of the serialize and file built-ins: x + 0.0001 truncated toward zero (NaN 0, 2147483647
-// or more saturates there). The result may be negative.
-inline int32_t file_handle(double x) { return to_int32(x + 0.0001); }
-
-// A non-negative index by the built-ins' rule: x + `epsilon` truncated; NaN and values not above 0 give
-// 0, values from 2^32 - 1 up give 2^32 - 1 (past every valid index).
-inline uint64_t index_arg(double x, double epsilon) {
-    const double i = x + epsilon;
-    if (!(i > 0.0)) return 0;
-    if (i >= 4294967295.0) return 4294967295u;
-    return static_cast<uint64_t>(i);
-}
-
-}  // namespace jsfx::args
+}  // namespace jsfx

@@ -14,7 +14,7 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/builtin_args.h"
+#include "runtime/int_conversions.h"
 #include "runtime/strings.h"
 
 namespace jsfx {

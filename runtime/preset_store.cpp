@@ -16,7 +16,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/folders.h"
-#include "runtime/builtin_args.h"
+#include "runtime/int_conversions.h"
 #include "runtime/gmem.h"
 #include "runtime/slots.h"
 

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "runtime/builtin_args.h"
+#include "runtime/int_conversions.h"
 
 namespace jsfx::builtins {
 
@@ -43,7 +44,7 @@ bool writing(const Program& p) { return p.serialize_mode == 1; }
 }  // namespace
 
 double file_avail(Program& p, double* handle) {
-    const int32_t h = args::file_handle(*handle);
+    const int32_t h = builtin_index(*handle);
     if (h < 0) return 0.0;
     if (h >= 1) return p.audio_file_avail(h);
     if (!p.serialize_stream) return 0.0;
@@ -52,7 +53,7 @@ double file_avail(Program& p, double* handle) {
 }
 
 double file_var(Program& p, double* handle, double* variable) {
-    const int32_t h = args::file_handle(*handle);
+    const int32_t h = builtin_index(*handle);
     if (h < 0) return 0.0;
     if (h >= 1) return p.audio_file_read(h, *variable) ? 1.0 : 0.0;
     if (!p.serialize_stream) return 0.0;
@@ -71,7 +72,7 @@ double file_var(Program& p, double* handle, double* variable) {
 }
 
 double file_mem(Program& p, double* handle, double* offset, double* count) {
-    const int32_t h = args::file_handle(*handle);
+    const int32_t h = builtin_index(*handle);
     const int64_t first = args::to_int64(*offset + 0.0001);
     const int64_t n = args::to_int64(*count + 0.0001);
     if (h < 0 || first < 0 || n < 1) return 0.0;

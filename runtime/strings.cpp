@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "runtime/builtin_args.h"
+#include "runtime/int_conversions.h"
 
 namespace jsfx {
 

@@ -15,7 +15,7 @@
 
 #include "runtime/audio_file.h"
 #include "runtime/serialize_stream.h"
-#include "test_program.h"
+#include "builtin_test_program.h"
 
 namespace {
 

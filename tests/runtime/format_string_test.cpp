@@ -10,7 +10,7 @@
 #include <string>
 
 #include "runtime/strings.h"
-#include "test_program.h"
+#include "builtin_test_program.h"
 
 namespace {
 

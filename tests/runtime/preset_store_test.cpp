@@ -16,7 +16,7 @@
 #include "platform/atomic_file.h"
 #include "runtime/gmem.h"
 #include "runtime/preset_store.h"
-#include "test_program.h"
+#include "builtin_test_program.h"
 
 namespace {
 

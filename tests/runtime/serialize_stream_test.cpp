@@ -6,7 +6,7 @@
 #include <string>
 
 #include "runtime/serialize_stream.h"
-#include "test_program.h"
+#include "builtin_test_program.h"
 
 namespace {
 

@@ -1,46 +1,62 @@
-// A small program for built-in tests: two literals, two named strings, two extra strings and a short
-// memory, with empty sections.
+// A minimal program for runtime tests: counts its section runs, and its serialize section writes or
+// reads the doubles in `serialized` through the raw stream members.
 #pragma once
 
-#include <initializer_list>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "runtime/descriptor.h"
 #include "runtime/program.h"
 
-namespace testing_support {
+namespace jsfx::testing {
 
-inline const jsfx::StringLiteral test_literals[] = {{"hello", 5}, {"a\0b", 3}};
-inline const char* const test_string_names[] = {"#first", "#second"};
-
-class TestProgram : public jsfx::Program {
+class CountingProgram : public Program {
 public:
-    explicit TestProgram(uint32_t memory_slots = 4096)
-        : Program(test_literals, 2, test_string_names, 2, 2, memory_slots) {}
-    void run_init() override {}
-    void run_slider() override {}
+    explicit CountingProgram(uint32_t slots = 1024) : Program(nullptr, 0, nullptr, 0, 0, slots) {}
+
+    void run_init() override {
+        ++init_runs;
+        script_var = 42.0;
+    }
+    void run_slider() override { ++slider_runs; }
     void run_block() override {}
     void run_sample() override {}
     void run_gfx() override {}
-    void run_serialize() override {}
-    void clear_vars() override {}
+    void run_serialize() override {
+        ++serialize_runs;
+        if (serialize_mode == 1) {
+            for (double v : serialized) serialize_stream->append(reinterpret_cast<const char*>(&v), sizeof v);
+        } else {
+            read_back.clear();
+            while (serialize_pos + sizeof(double) <= serialize_stream->size()) {
+                double v;
+                std::memcpy(&v, serialize_stream->data() + serialize_pos, sizeof v);
+                serialize_pos += sizeof v;
+                read_back.push_back(v);
+            }
+        }
+    }
+    void clear_vars() override {
+        ++clear_runs;
+        script_var = 0.0;
+    }
     void enum_vars(VarCallback, void*) override {}
 
-    // Sets string slot (or named / extra string) h to text.
-    void set(double h, const std::string& text) { *write_string(h) = text; }
-    std::string text(double h) const {
-        const std::string* s = read_string(h);
-        return s ? *s : std::string("<none>");
-    }
+    double script_var = 0.0;
+    int init_runs = 0, slider_runs = 0, serialize_runs = 0, clear_runs = 0;
+    std::vector<double> serialized, read_back;
 };
 
-// Calls a built-in of optional arguments with values: each value in its own temporary.
-template <typename Fn>
-double call(jsfx::Program& p, Fn fn, std::initializer_list<double> values) {
-    std::vector<double> storage(values);
-    std::vector<double*> pointers;
-    for (double& v : storage) pointers.push_back(&v);
-    return fn(p, static_cast<int>(pointers.size()), pointers.data());
+inline const SliderDescriptor test_sliders[2] = {
+    {1, 0.25, 0, 1, 0, "", nullptr, "Gain (dB)", "", 1},
+    {7, -3, -10, 10, 1, "", "a\tb", "Seven", "", 1},
+};
+
+// keep_vars selects whether a later init keeps the script variables.
+inline ProgramDescriptor test_descriptor(bool keep_vars, const char* gmem_name = "jsfx_test_block") {
+    return ProgramDescriptor{"Test", 2, 2, 100, 100, 30, test_sliders, 2, static_cast<uint8_t>(keep_vars),
+                             gmem_name, 1024, 0, 0};
 }
 
-}  // namespace testing_support
+}  // namespace jsfx::testing

@@ -3,7 +3,7 @@
 
 #include "runtime/strings.h"
 #include "runtime/wildcard.h"
-#include "test_program.h"
+#include "builtin_test_program.h"
 
 namespace {
 
