@@ -155,6 +155,13 @@ TEST_F(AudioFiles, ChunkWalkSkipsPadBytesAndUsesTheLastDataChunk) {
     const double h2 = open(write("nopad.wav", last));
     ASSERT_EQ(h2, 2);
     EXPECT_EQ(read_all(h2), (std::vector<double>{0.5}));
+
+    // A block align wider than the samples: each frame's extra bytes are skipped.
+    std::string wide = fmt_chunk(1, 1, 8000, 16);
+    wide[8 + 12] = 4;  // block align 4 for one 16-bit channel
+    const double h3 = open(write("wide.wav", riff(wide + chunk("data", std::string("\x00\x40\xff\xff\x00\xc0\xff\xff\x00", 9)))));
+    ASSERT_EQ(h3, 3);
+    EXPECT_EQ(read_all(h3), (std::vector<double>{0.5, -0.5}));  // two whole frames; the odd byte is no frame
 }
 
 TEST_F(AudioFiles, MalformedAndOversizedFilesAreRefused) {
@@ -173,6 +180,16 @@ TEST_F(AudioFiles, MalformedAndOversizedFilesAreRefused) {
     }
     fs::resize_file(huge_path, fs::file_size(huge_path) + 0xFFFFFFF0u);
     EXPECT_EQ(open(huge_path), -1);
+    // The same in 8-bit PCM, which the platform decoder reads: refused from its announced length.
+    const std::string huge8_path = write("huge8.wav", riff(fmt_chunk(1, 1, 8000, 8)) + "data");
+    {
+        std::ofstream out(huge8_path, std::ios::binary | std::ios::app);
+        std::string size;
+        put32(size, 0x10000000u);
+        out << size;
+    }
+    fs::resize_file(huge8_path, fs::file_size(huge8_path) + 0x10000000u);
+    EXPECT_EQ(open(huge8_path), -1);
 
     EXPECT_EQ(open(write("noise.bin", std::string(100, 'x'))), -1);
     EXPECT_EQ(open(write("empty.wav", "")), -1);
