@@ -3,6 +3,8 @@
 #include "effect/tolvanek_program.h"
 #include <cstring>
 
+#include "runtime/builtins_memory.h"
+#include "runtime/builtins_slider.h"
 #include "runtime/slots.h"
 
 void TOLVANEK_Program::copy_string(double dest, double src) {
@@ -14,13 +16,13 @@ void TOLVANEK_Program::copy_string(double dest, double src) {
 }
 
 void TOLVANEK_Program::clear_memory_run(double first, double count) {
-    for (int32_t i = 0, n = jsfx::script::loop_count(count); i < n; ++i) jsfx::script::mem(*this, first + i) = 0;
+    double zero = 0;
+    jsfx::builtins::memset(*this, &first, &zero, &count);
 }
 
 void TOLVANEK_Program::report_slider(int number, double end_flag) {
-    (void)end_flag;
-    jsfx::mark_slider(automate_mask, number);
-    jsfx::mark_slider(changed_mask, number);
+    double* args[2] = {&slider_var(number), &end_flag};  // the slider variable itself: its bit is marked
+    jsfx::builtins::slider_automate(*this, 2, args);
 }
 
 double TOLVANEK_Program::call_preset_save(double, double, double, double, double) { return 0; }
