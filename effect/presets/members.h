@@ -79,6 +79,7 @@ double user_row_used(double local_slot);
 // The steps of sync_user_bank and save_user_slot; the caller holds the process's bank lock.
 void sync_user_bank_locked();
 void save_user_slot_locked(double slot);
+void raise_bank_revision();
 // Value i of the shared-memory block (the spare slot when out of range or unattached).
 double& bank_value(double index);
 double call_preset_save(double slot, double data, double count, double name, double name_length);

@@ -148,8 +148,8 @@ void TOLVANEK_Program::sync_user_bank() {
 void TOLVANEK_Program::sync_user_bank_locked() {
     if (ne(bank_value(ub_gmem), ub_magic)) {
         for (int s = 0; s < user_slots; ++s) bank_value(bank_slot_address(s)) = 0;
-        bank_value(ub_gmem + 1) = 0;
-        bank_value(ub_gmem) = ub_magic;
+        jsfx::script::store_shared(bank_value(ub_gmem + 1), 0);
+        jsfx::script::store_shared(bank_value(ub_gmem), ub_magic);
     }
     load_bank_from_files();
 
@@ -183,10 +183,16 @@ void TOLVANEK_Program::sync_user_bank_locked() {
         if (eq(old_slot, i)) new_slot = match;
     }
 
-    bank_value(ub_gmem + 1) = jsfx::script::store(bank_value(ub_gmem + 1) + 1);
+    raise_bank_revision();
     if (ne(new_slot, old_slot)) select_user_preset(new_slot);
     for (int s = 0; s < user_slots; ++s) copy_bank_slot(s, s, 0);
     ub_seen_rev = bank_value(ub_gmem + 1);
+}
+
+// The magic and the revision are read by every instance's per-frame check without the lock.
+void TOLVANEK_Program::raise_bank_revision() {
+    double& revision = bank_value(ub_gmem + 1);
+    jsfx::script::store_shared(revision, jsfx::script::store(revision + 1));
 }
 
 void TOLVANEK_Program::save_user_slot(double slot) {
@@ -199,7 +205,7 @@ void TOLVANEK_Program::save_user_slot_locked(double slot) {
     if (ne(bank_value(ub_gmem), ub_magic)) sync_user_bank_locked();
     copy_bank_slot(slot, slot, 1);
     write_preset_file(slot);
-    bank_value(ub_gmem + 1) = jsfx::script::store(bank_value(ub_gmem + 1) + 1);
+    raise_bank_revision();
     ub_seen_rev = bank_value(ub_gmem + 1);
 }
 
