@@ -142,6 +142,10 @@ void TOLVANEK_Program::serialize_read() {
         }
     }
 
+    // The shell has just restored the state's slider values; a damaged state must not drive the engine
+    // past a slider's range.
+    for (int n = 1; n <= descriptor.slider_count; ++n) set_slider_in_range(n, slider_var(n));
+
     sync_user_bank();
 }
 

@@ -163,6 +163,18 @@ TEST(SerializeSection, ExtensionCountAboveOneHundredSkipsThePart) {
     EXPECT_EQ(mem(t.p, t.p.snapx), 0);
 }
 
+TEST(SerializeSection, SliderValuesRestoredBeforeTheReadAreHeldInRange) {
+    PresetInstance t;
+    const std::string state = t.host.save_state();
+    t.slider(16) = 200;  // Harmony level from a damaged chunk
+    t.slider(8) = std::nan("");
+    t.slider(1) = -3.5;
+    t.host.load_state(state);
+    EXPECT_EQ(t.slider(16), 6);
+    EXPECT_EQ(t.slider(8), 20000);
+    EXPECT_EQ(t.slider(1), -3.5);
+}
+
 TEST(SerializeSection, BothDirectionsResetTheCutFilters) {
     PresetInstance t;
     t.p.cuts = 2100200;
