@@ -65,6 +65,8 @@ double first_free_user_slot();
 void user_preset_name(double slot, double dest);
 void set_user_preset_name(double slot, double source);
 void load_bank_from_files();
+// Every slot's preset file into the bank with one listing of the folder (bank_files.cpp).
+void load_bank_slots_from_files();
 void write_preset_file(double slot);
 void copy_bank_slot(double local_slot, double bank_slot, double local_to_bank);
 double bank_slot_equals_row(double local_slot, double bank_slot);
