@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/atomic_file.h"
 #include "runtime/gmem.h"
 #include "runtime/slots.h"
 #include "tests/effect/bank_folders.h"
@@ -137,6 +138,25 @@ TEST(UserBank, ASaveTakesTheOtherInstancesChangesAlong) {
     EXPECT_EQ(a.p.first_free_user_slot(), 2);
     b.p.poll_user_bank();
     EXPECT_EQ(b.p.snapshot_used(3), 1);
+}
+
+// A preset file that cannot be written loses nothing: the bank has the preset, and the next
+// synchronisation publishes the local row again.
+TEST(UserBank, AFailedFileWriteIsRepairedByTheNextSync) {
+    BankFolders folders;
+    PresetInstance a, b;
+    a.p.poll_user_bank();
+    b.p.poll_user_bank();
+    save_preset(a, 0, "Keep");  // creates the folder
+    jsfx::platform::inject_atomic_write_failure("rename", 1);
+    a.slider(1) = 7;
+    save_preset(a, 5, "Lost");
+    EXPECT_EQ(files_in(folders.bank()), std::vector<std::string>{"01 Keep.qvpreset"});
+    b.p.poll_user_bank();
+    EXPECT_EQ(mem(b.p, b.p.snaps + 12 * 7 + 1), 7);
+    a.p.sync_user_bank();
+    EXPECT_EQ(files_in(folders.bank()), (std::vector<std::string>{"01 Keep.qvpreset", "06 Lost.qvpreset"}));
+    EXPECT_EQ(a.p.snapshot_used(7), 1);
 }
 
 TEST(UserBank, AFreshBankLoadsTheExistingFiles) {
