@@ -1,11 +1,14 @@
 // tolvanek-render: renders an audio file through TOLVANEK_Program offline.
 //
-//   tolvanek-render [--set SLIDER=VALUE]... [--block N] IN.wav OUT.wav
+//   tolvanek-render [--preset NAME] [--set SLIDER=VALUE]... [--block N] IN.wav OUT.wav
+//   tolvanek-render --list-presets
 //
+// --preset loads a factory preset by its name (any case) before the first block; --set settings apply
+// after it.
 // Reads any file the platform's audio decoder reads (mono is fed to both channels, channels past the
 // second are dropped), drives the program block by block as the plug-in shell does, and writes a
-// stereo 32-bit float WAV at the input's rate (by temporary file and rename). Standard error shows a progress bar for
-// inputs longer than a few seconds; standard output ends with
+// stereo 32-bit float WAV at the input's rate (by temporary file and rename). Standard error shows a
+// progress bar for inputs longer than a few seconds; standard output ends with
 // "latency=<samples> cpu_per_audio_second=<seconds>". Exit status: 0 done, 1 file error, 2 usage error.
 #include <algorithm>
 #include <cfloat>
@@ -19,6 +22,7 @@
 
 #include "effect/audio/offline_host.h"
 #include "effect/audio/render_settings.h"
+#include "effect/presets/factory_catalogue.h"
 #include "platform/atomic_file.h"
 #include "platform/audio_decoder.h"
 
@@ -31,7 +35,9 @@ constexpr uint64_t max_samples = uint64_t{1} << 27;  // 512 MiB of decoded float
 
 void usage() {
     std::fprintf(stderr,
-                 "usage: tolvanek-render [--set SLIDER=VALUE]... [--block N] IN.wav OUT.wav\n"
+                 "usage: tolvanek-render [--preset NAME] [--set SLIDER=VALUE]... [--block N] IN.wav OUT.wav\n"
+                 "       tolvanek-render --list-presets\n"
+                 "  --preset NAME: a factory preset by its name (\"Bass\", \"twin lead e minor\")\n"
                  "  SLIDER: a slider number or its name (\"pitch\", \"engine\", \"low cut\")\n"
                  "  VALUE:  a number or an option name (\"Studio\", \"Oct\")\n"
                  "  --block N: largest block in samples (1..65536, default 1024)\n");
@@ -39,6 +45,8 @@ void usage() {
 
 struct Options {
     std::vector<tolvanek::SliderSetting> settings;
+    std::string preset;
+    bool list_presets = false;
     int32_t block = 1024;
     std::string in_path, out_path;
 };
@@ -47,7 +55,7 @@ bool parse_options(int argc, char** argv, Options& o) {
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if ((arg == "--set" || arg == "--block") && i + 1 >= argc) {
+        if ((arg == "--set" || arg == "--block" || arg == "--preset") && i + 1 >= argc) {
             std::fprintf(stderr, "tolvanek-render: %s needs a value\n", arg.c_str());
             return false;
         }
@@ -59,6 +67,10 @@ bool parse_options(int argc, char** argv, Options& o) {
                 return false;
             }
             o.settings.push_back(*setting);
+        } else if (arg == "--preset") {
+            o.preset = argv[++i];
+        } else if (arg == "--list-presets") {
+            o.list_presets = true;
         } else if (arg == "--block") {
             char* end = nullptr;
             const long n = std::strtol(argv[++i], &end, 10);
@@ -74,6 +86,7 @@ bool parse_options(int argc, char** argv, Options& o) {
             files.push_back(arg);
         }
     }
+    if (o.list_presets) return files.empty();
     if (files.size() != 2) return false;
     o.in_path = files[0];
     o.out_path = files[1];
@@ -141,6 +154,20 @@ int main(int argc, char** argv) {
         usage();
         return 2;
     }
+    int preset_row = -1;
+    if (options.list_presets || !options.preset.empty()) {
+        tolvanek::OfflineHost catalogue(48000);
+        if (options.list_presets) {
+            std::fputs(tolvanek::factory_preset_list(catalogue.program()).c_str(), stdout);
+            return 0;
+        }
+        preset_row = tolvanek::find_factory_preset(catalogue.program(), options.preset);
+        if (preset_row < 0) {
+            std::fprintf(stderr, "tolvanek-render: no factory preset \"%s\" (see --list-presets)\n",
+                         options.preset.c_str());
+            return 2;
+        }
+    }
 
     jsfx::platform::DecodedAudio in;
     if (!jsfx::platform::decode_audio_file(options.in_path, max_channels, max_samples, in)) {
@@ -150,6 +177,7 @@ int main(int argc, char** argv) {
     }
 
     tolvanek::OfflineHost host(in.sample_rate, options.block);
+    if (preset_row >= 0) host.program().load_factory_preset(preset_row);
     for (const tolvanek::SliderSetting& s : options.settings) host.set_slider(s.number, s.value);
 
     const int64_t channels = in.channels;
