@@ -1,0 +1,216 @@
+// tolvanek-render: renders an audio file through TOLVANEK_Program offline.
+//
+//   tolvanek-render [--preset NAME] [--set SLIDER=VALUE]... [--block N] IN.wav OUT.wav
+//   tolvanek-render --list-presets
+//
+// --preset loads a factory preset by its name (any case) before the first block; --set settings apply
+// after it.
+// Reads any file the platform's audio decoder reads (mono is fed to both channels, channels past the
+// second are dropped), drives the program block by block as the plug-in shell does, and writes a
+// stereo 32-bit float WAV at the input's rate (by temporary file and rename). Standard error shows a
+// progress bar for inputs longer than a few seconds; standard output ends with
+// "latency=<samples> cpu_per_audio_second=<seconds>". Exit status: 0 done, 1 file error, 2 usage error.
+#include <algorithm>
+#include <cfloat>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "effect/audio/offline_host.h"
+#include "effect/audio/render_settings.h"
+#include "effect/presets/factory_catalogue.h"
+#include "platform/atomic_file.h"
+#include "platform/audio_decoder.h"
+
+namespace {
+
+constexpr int64_t chunk_frames = 4096;
+constexpr double progress_min_seconds = 5.0;
+constexpr int32_t max_channels = 64;
+constexpr uint64_t max_samples = uint64_t{1} << 27;  // 512 MiB of decoded floats held as doubles: 1 GiB
+
+void usage() {
+    std::fprintf(stderr,
+                 "usage: tolvanek-render [--preset NAME] [--set SLIDER=VALUE]... [--block N] IN.wav OUT.wav\n"
+                 "       tolvanek-render --list-presets\n"
+                 "  --preset NAME: a factory preset by its name (\"Bass\", \"twin lead e minor\")\n"
+                 "  SLIDER: a slider number or its name (\"pitch\", \"engine\", \"low cut\")\n"
+                 "  VALUE:  a number or an option name (\"Studio\", \"Oct\")\n"
+                 "  --block N: largest block in samples (1..65536, default 1024)\n");
+}
+
+struct Options {
+    std::vector<tolvanek::SliderSetting> settings;
+    std::string preset;
+    bool list_presets = false;
+    int32_t block = 1024;
+    std::string in_path, out_path;
+};
+
+bool parse_options(int argc, char** argv, Options& o) {
+    std::vector<std::string> files;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if ((arg == "--set" || arg == "--block" || arg == "--preset") && i + 1 >= argc) {
+            std::fprintf(stderr, "tolvanek-render: %s needs a value\n", arg.c_str());
+            return false;
+        }
+        if (arg == "--set") {
+            std::string error;
+            const auto setting = tolvanek::parse_slider_setting(*TOLVANEK_Program::get_descriptor(), argv[++i], error);
+            if (!setting) {
+                std::fprintf(stderr, "tolvanek-render: %s\n", error.c_str());
+                return false;
+            }
+            o.settings.push_back(*setting);
+        } else if (arg == "--preset") {
+            o.preset = argv[++i];
+        } else if (arg == "--list-presets") {
+            o.list_presets = true;
+        } else if (arg == "--block") {
+            char* end = nullptr;
+            const long n = std::strtol(argv[++i], &end, 10);
+            if (*end != '\0' || n < 1 || n > 65536) {
+                std::fprintf(stderr, "tolvanek-render: --block wants 1..65536, got \"%s\"\n", argv[i]);
+                return false;
+            }
+            o.block = static_cast<int32_t>(n);
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            std::fprintf(stderr, "tolvanek-render: unknown option \"%s\"\n", arg.c_str());
+            return false;
+        } else {
+            files.push_back(arg);
+        }
+    }
+    if (o.list_presets) return files.empty();
+    if (files.size() != 2) return false;
+    o.in_path = files[0];
+    o.out_path = files[1];
+    return true;
+}
+
+// A stereo 32-bit float WAV: RIFF header, "fmt " (IEEE float, 18 bytes), "fact", "data".
+std::vector<unsigned char> float_wav(int32_t sample_rate, const std::vector<float>& interleaved) {
+    std::vector<unsigned char> out;
+    auto u32 = [&out](uint32_t v) {
+        for (int i = 0; i < 4; ++i) out.push_back(static_cast<unsigned char>(v >> (8 * i)));
+    };
+    auto u16 = [&out](uint16_t v) {
+        out.push_back(static_cast<unsigned char>(v));
+        out.push_back(static_cast<unsigned char>(v >> 8));
+    };
+    auto tag = [&out](const char* t) { out.insert(out.end(), t, t + 4); };
+    const uint16_t channels = 2;
+    const uint32_t data_bytes = static_cast<uint32_t>(interleaved.size() * sizeof(float));
+    tag("RIFF");
+    u32(4 + (8 + 18) + (8 + 4) + (8 + data_bytes));
+    tag("WAVE");
+    tag("fmt ");
+    u32(18);
+    u16(3);  // IEEE float
+    u16(channels);
+    u32(static_cast<uint32_t>(sample_rate));
+    u32(static_cast<uint32_t>(sample_rate) * channels * 4);
+    u16(channels * 4);
+    u16(32);
+    u16(0);
+    tag("fact");
+    u32(4);
+    u32(static_cast<uint32_t>(interleaved.size() / channels));
+    tag("data");
+    u32(data_bytes);
+    const size_t header = out.size();
+    out.resize(header + data_bytes);
+    std::memcpy(out.data() + header, interleaved.data(), data_bytes);  // x86-64: floats are little-endian
+    return out;
+}
+
+// The program's outputs are finite; a float cannot hold every finite double, so clamp first.
+float to_float(double v) {
+    return static_cast<float>(std::clamp(v, -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX)));
+}
+
+void show_progress(int64_t done, int64_t total, int& shown) {
+    const int percent = total > 0 ? static_cast<int>(done * 100 / total) : 100;
+    if (percent == shown) return;
+    shown = percent;
+    char bar[41];
+    const int filled = percent * 40 / 100;
+    for (int i = 0; i < 40; ++i) bar[i] = i < filled ? '#' : '.';
+    bar[40] = '\0';
+    std::fprintf(stderr, "\r[%s] %3d%%", bar, percent);
+    if (percent == 100) std::fputc('\n', stderr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (!parse_options(argc, argv, options)) {
+        usage();
+        return 2;
+    }
+    int preset_row = -1;
+    if (options.list_presets || !options.preset.empty()) {
+        tolvanek::OfflineHost catalogue(48000);
+        if (options.list_presets) {
+            std::fputs(tolvanek::factory_preset_list(catalogue.program()).c_str(), stdout);
+            return 0;
+        }
+        preset_row = tolvanek::find_factory_preset(catalogue.program(), options.preset);
+        if (preset_row < 0) {
+            std::fprintf(stderr, "tolvanek-render: no factory preset \"%s\" (see --list-presets)\n",
+                         options.preset.c_str());
+            return 2;
+        }
+    }
+
+    jsfx::platform::DecodedAudio in;
+    if (!jsfx::platform::decode_audio_file(options.in_path, max_channels, max_samples, in)) {
+        std::fprintf(stderr, "tolvanek-render: cannot read %s as audio (at most %d channels, %llu samples)\n",
+                     options.in_path.c_str(), max_channels, static_cast<unsigned long long>(max_samples));
+        return 1;
+    }
+
+    tolvanek::OfflineHost host(in.sample_rate, options.block);
+    if (preset_row >= 0) host.program().load_factory_preset(preset_row);
+    for (const tolvanek::SliderSetting& s : options.settings) host.set_slider(s.number, s.value);
+
+    const int64_t channels = in.channels;
+    const int64_t frames = static_cast<int64_t>(in.samples.size()) / channels;
+    const bool show_bar = frames > progress_min_seconds * in.sample_rate;
+    std::vector<double> left(chunk_frames), right(chunk_frames);
+    std::vector<float> out(static_cast<size_t>(frames * 2));
+    int shown = -1;
+    double cpu_seconds = 0;
+    for (int64_t start = 0; start < frames; start += chunk_frames) {
+        const int64_t count = std::min<int64_t>(chunk_frames, frames - start);
+        for (int64_t i = 0; i < count; ++i) {
+            const double* frame = &in.samples[static_cast<size_t>((start + i) * channels)];
+            left[i] = frame[0];
+            right[i] = channels > 1 ? frame[1] : frame[0];
+        }
+        const std::clock_t begun = std::clock();
+        host.process(left.data(), right.data(), left.data(), right.data(), count);
+        cpu_seconds += static_cast<double>(std::clock() - begun) / CLOCKS_PER_SEC;
+        for (int64_t i = 0; i < count; ++i) {
+            out[static_cast<size_t>(2 * (start + i))] = to_float(left[i]);
+            out[static_cast<size_t>(2 * (start + i) + 1)] = to_float(right[i]);
+        }
+        if (show_bar) show_progress(start + count, frames, shown);
+    }
+
+    const std::vector<unsigned char> wav = float_wav(in.sample_rate, out);
+    if (!jsfx::platform::write_file_atomically(options.out_path, wav.data(), wav.size())) {
+        std::fprintf(stderr, "tolvanek-render: cannot write %s\n", options.out_path.c_str());
+        return 1;
+    }
+    const double audio_seconds = static_cast<double>(frames) / in.sample_rate;
+    std::printf("latency=%.0f cpu_per_audio_second=%.4f\n", host.program().pdc_delay,
+                audio_seconds > 0 ? cpu_seconds / audio_seconds : 0.0);
+    return 0;
+}
