@@ -36,14 +36,6 @@ inline int32_t trunc_i32_or_min(double v) {
     return static_cast<int32_t>(v);
 }
 
-// v truncated toward zero to an int32; NaN gives 0, values beyond the range saturate.
-inline int32_t trunc_i32_sat(double v) {
-    if (std::isnan(v)) return 0;
-    if (v >= 2147483647.0) return INT32_MAX;
-    if (v <= -2147483648.0) return INT32_MIN;
-    return static_cast<int32_t>(v);
-}
-
 // A value on the 0..1 scale as a byte: v * 255 truncated, clamped to 0..255; NaN and values outside the
 // int32 range give 0.
 inline uint32_t unit_to_byte(double v) {

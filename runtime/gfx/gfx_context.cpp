@@ -4,6 +4,7 @@
 #include <new>
 
 #include "runtime/gfx/convert.h"
+#include "runtime/int_conversions.h"
 #include "runtime/gfx/raster/raster.h"
 #include "runtime/gfx/text/cached_font.h"
 #include "runtime/program.h"
@@ -94,7 +95,7 @@ void GfxContext::set_key_held(int32_t code, bool down) {
 double GfxContext::get_char(double c) {
     if (c >= 1.0) {
         if (c == 65536.0) return window_flags;
-        return held_keys.count(gfxconv::trunc_i32_sat(c)) ? 1.0 : 0.0;
+        return held_keys.count(args::to_int32(c)) ? 1.0 : 0.0;
     }
     return keys.pop();
 }
