@@ -55,8 +55,7 @@ void GfxContext::begin_frame(Program& p, int width, int height, double scale) {
     if (!vars_initialised) reset_frame_vars(p);
     bool resized = false;
     if (framebuffer.width() != width || framebuffer.height() != height) {
-        resized = framebuffer.resize(width, height);
-        if (resized) raster::clear(framebuffer.surface(), 0);
+        resized = framebuffer.resize(width, height);  // a resized bitmap is all zero
     }
     if (p.gfx_ext_retina > 0.0) p.gfx_ext_retina = scale;
     p.gfx_w = width;
