@@ -135,6 +135,16 @@ void trace_precision_and_untraced_builtins() {
     std::exit(0);
 }
 
+void trace_a_line_longer_than_its_buffer() {
+    setenv("JSFX_GFX_TRACE", "", 1);
+    TestProgram p;
+    GfxContext g;
+    p.gfx = &g;
+    g.begin_frame(p, 50, 50, 1.0);
+    call(builtins::gfx_triangle, p, std::vector<double>(200, 0.1));
+    std::exit(0);
+}
+
 void no_trace_without_the_variable() {
     unsetenv("JSFX_GFX_TRACE");
     TestProgram p;
@@ -154,6 +164,9 @@ TEST(TraceTest, LineFormats) {
     EXPECT_EXIT(trace_precision_and_untraced_builtins(), testing::ExitedWithCode(0),
                 "^gfx_circle\\(0.10000000000000001, 0.33333333333333331, 7\\) rgba=0.5,0.5,0.5,1 mode=0 dest=-1 "
                 "x=2.5 y=0\ngfx_lineto\\(4, 5\\) rgba=0,0,0,0 mode=0 dest=0 x=0 y=0\n$");
+    EXPECT_EXIT(trace_a_line_longer_than_its_buffer(), testing::ExitedWithCode(0),
+                "^gfx_triangle\\((0.10000000000000001, ){199}0.10000000000000001\\) rgba=1,1,1,1 mode=0 dest=-1 "
+                "x=0 y=0\n$");
     EXPECT_EXIT(no_trace_without_the_variable(), testing::ExitedWithCode(0), "^$");
 }
 
