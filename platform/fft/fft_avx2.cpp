@@ -78,48 +78,142 @@ void radix4_pass(double* data, int n, int len, const double* table) {
     }
 }
 
-// The last radix-4 pass: groups of four neighbours, no twiddles.
+// The twiddle-free 4-point transform of the neighbours (v01, v23), in the order the passes leave it.
+template <bool inverse>
+inline void four_point(__m256d& v01, __m256d& v23) {
+    const __m256d sign = inverse ? _mm256_setr_pd(0.0, 0.0, -0.0, 0.0) : _mm256_setr_pd(0.0, 0.0, 0.0, -0.0);
+    const __m256d s = _mm256_add_pd(v01, v23);  // (a, c)
+    const __m256d t = _mm256_sub_pd(v01, v23);  // (b, d)
+    const __m256d u = _mm256_permute2f128_pd(s, t, 0x20);  // (a, b)
+    __m256d v = _mm256_permute2f128_pd(s, t, 0x31);        // (c, d)
+    v = _mm256_xor_pd(_mm256_permute_pd(v, 0b0110), sign);  // (c, -+i d)
+    const __m256d p = _mm256_add_pd(u, v);  // (z0, z2)
+    const __m256d m = _mm256_sub_pd(u, v);  // (z1, z3)
+    v01 = _mm256_permute2f128_pd(p, m, 0x20);
+    v23 = _mm256_permute2f128_pd(p, m, 0x31);
+}
+
+// The last radix-4 pass on its own: groups of four neighbours.
 template <bool inverse>
 void radix4_last_pass(double* data, int n) {
-    const __m256d sign = inverse ? _mm256_setr_pd(0.0, 0.0, -0.0, 0.0) : _mm256_setr_pd(0.0, 0.0, 0.0, -0.0);
     for (int block = 0; block < n; block += 4) {
         double* x = data + 2 * block;
-        const __m256d v01 = load(x), v23 = load(x + 4);
-        const __m256d s = _mm256_add_pd(v01, v23);  // (a, c)
-        const __m256d t = _mm256_sub_pd(v01, v23);  // (b, d)
-        const __m256d u = _mm256_permute2f128_pd(s, t, 0x20);  // (a, b)
-        __m256d v = _mm256_permute2f128_pd(s, t, 0x31);        // (c, d)
-        v = _mm256_xor_pd(_mm256_permute_pd(v, 0b0110), sign);  // (c, -+i d)
-        const __m256d p = _mm256_add_pd(u, v);  // (z0, z2)
-        const __m256d m = _mm256_sub_pd(u, v);  // (z1, z3)
-        store(x, _mm256_permute2f128_pd(p, m, 0x20));
-        store(x + 4, _mm256_permute2f128_pd(p, m, 0x31));
+        __m256d v01 = load(x), v23 = load(x + 4);
+        four_point<inverse>(v01, v23);
+        store(x, v01);
+        store(x + 4, v23);
     }
 }
 
-void bit_reverse(double* data, const uint32_t* swaps, uint32_t pairs) {
-    for (uint32_t i = 0; i < pairs; ++i) {
+// The lowest `bits` bits of v in reverse order.
+inline uint32_t reverse_bits(uint32_t v, int bits) {
+    v = ((v >> 1) & 0x55555555u) | ((v & 0x55555555u) << 1);
+    v = ((v >> 2) & 0x33333333u) | ((v & 0x33333333u) << 2);
+    v = ((v >> 4) & 0x0f0f0f0fu) | ((v & 0x0f0f0f0fu) << 4);
+    v = ((v >> 8) & 0x00ff00ffu) | ((v & 0x00ff00ffu) << 8);
+    v = (v >> 16) | (v << 16);
+    return bits ? v >> (32 - bits) : 0;
+}
+
+inline void move_value(double* to, const double* from) { _mm_storeu_pd(to, _mm_loadu_pd(from)); }
+
+// The last radix-4 pass fused with the bit-reversal, in tiles. An index is (a, b, c) with `tile_bits`
+// high bits a, m middle bits b and `tile_bits` low bits c; its image is (rev c, rev b, rev a). So the
+// values with middle part b (2^k rows of 2^k neighbours) all land among those with middle part rev b:
+// both tiles are read out (each row takes its 4-point transforms on the way), then written back
+// transposed. Rows are runs of neighbours, so the whole step stays in cache.
+constexpr int tile_bits = 3;
+constexpr uint32_t tile = 1u << tile_bits;
+
+template <bool inverse>
+void last_pass_and_bit_reverse(double* data, int lg) {
+    const int middle_bits = lg - 2 * tile_bits;
+    const int row_shift = tile_bits + middle_bits;
+    alignas(32) double first[2 * tile * tile];
+    alignas(32) double second[2 * tile * tile];
+    uint32_t rev_tile[tile];
+    for (uint32_t i = 0; i < tile; ++i) rev_tile[i] = reverse_bits(i, tile_bits);
+    auto copy_out = [&](uint32_t mid, double* buffer) {
+        for (uint32_t a = 0; a < tile; ++a) {
+            const double* row = data + 2 * ((a << row_shift) | (mid << tile_bits));
+            double* out = buffer + 2 * tile * a;
+            for (uint32_t v = 0; v < 2 * tile; v += 8) {
+                __m256d v01 = load(row + v), v23 = load(row + v + 4);
+                four_point<inverse>(v01, v23);
+                store(out + v, v01);
+                store(out + v + 4, v23);
+            }
+        }
+    };
+    // Row r of tile `mid` receives at column col the buffer's value (a = rev col, c = rev r).
+    auto write_back = [&](uint32_t mid, const double* buffer) {
+        for (uint32_t r = 0; r < tile; ++r) {
+            double* row = data + 2 * ((r << row_shift) | (mid << tile_bits));
+            for (uint32_t col = 0; col < tile; ++col)
+                move_value(row + 2 * col, buffer + 2 * (tile * rev_tile[col] + rev_tile[r]));
+        }
+    };
+    for (uint32_t b = 0; b < (1u << middle_bits); ++b) {
+        const uint32_t rb = reverse_bits(b, middle_bits);
+        if (rb < b) continue;
+        copy_out(b, first);
+        if (rb == b) {
+            write_back(b, first);
+        } else {
+            copy_out(rb, second);
+            write_back(rb, first);
+            write_back(b, second);
+        }
+    }
+}
+
+// Small sizes: the swap list.
+void bit_reverse(double* data, int lg, const detail::VectorTables& t) {
+    const uint32_t* swaps = t.swaps[lg];
+    for (uint32_t i = 0; i < t.swap_pairs[lg]; ++i) {
         double* a = data + 2 * swaps[2 * i];
         double* b = data + 2 * swaps[2 * i + 1];
         const __m128d va = _mm_loadu_pd(a);
-        const __m128d vb = _mm_loadu_pd(b);
-        _mm_storeu_pd(a, vb);
+        move_value(a, b);
         _mm_storeu_pd(b, va);
     }
+}
+
+// Blocks of up to this many values run all their passes while they sit in the first-level cache.
+constexpr int cache_block = 1024;
+
+// The radix-4 passes of one block of 4^k values down to length 16 (and the last one when `with_last`),
+// depth first: a block larger than the cache block takes its first pass, then each quarter is finished
+// on its own.
+template <bool inverse>
+void radix4_block(double* data, int len, int lg_len, const detail::VectorTables& t, bool with_last) {
+    if (len > cache_block) {
+        radix4_pass<inverse>(data, len, len, t.radix4[lg_len]);
+        for (int part = 0; part < 4; ++part)
+            radix4_block<inverse>(data + part * (len / 2), len / 4, lg_len - 2, t, with_last);
+        return;
+    }
+    for (int l = len, lgl = lg_len; l >= 8; l /= 4, lgl -= 2) radix4_pass<inverse>(data, len, l, t.radix4[lgl]);
+    if (with_last) radix4_last_pass<inverse>(data, len);
 }
 
 template <bool inverse>
 void transform(double* data, int lg) {
     const detail::VectorTables& t = detail::vector_tables();
     const int n = 1 << lg;
-    int len = n;
+    const bool tiled = lg >= 2 * tile_bits;
     if (lg % 2) {
         radix2_pass<inverse>(data, n, t.radix2[lg]);
-        len /= 2;
+        radix4_block<inverse>(data, n / 2, lg - 1, t, !tiled);
+        radix4_block<inverse>(data + n, n / 2, lg - 1, t, !tiled);
+    } else {
+        radix4_block<inverse>(data, n, lg, t, !tiled);
     }
-    for (int l = len, lgl = lg - lg % 2; l >= 8; l /= 4, lgl -= 2) radix4_pass<inverse>(data, n, l, t.radix4[lgl]);
-    radix4_last_pass<inverse>(data, n);
-    bit_reverse(data, t.swaps[lg], t.swap_pairs[lg]);
+    if (tiled) {
+        last_pass_and_bit_reverse<inverse>(data, lg);
+    } else {
+        bit_reverse(data, lg, t);
+    }
 }
 
 inline __m256d conj_sign() { return _mm256_setr_pd(0.0, -0.0, 0.0, -0.0); }
