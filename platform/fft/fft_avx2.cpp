@@ -149,8 +149,12 @@ void last_pass_and_bit_reverse(double* data, int lg) {
     auto write_back = [&](uint32_t mid, const double* buffer) {
         for (uint32_t r = 0; r < tile; ++r) {
             double* row = data + 2 * ((r << row_shift) | (mid << tile_bits));
-            for (uint32_t col = 0; col < tile; ++col)
-                move_value(row + 2 * col, buffer + 2 * (tile * rev_tile[col] + rev_tile[r]));
+            const double* column = buffer + 2 * rev_tile[r];
+            for (uint32_t col = 0; col < tile; col += 2) {
+                const __m128d lo = _mm_load_pd(column + 2 * tile * rev_tile[col]);
+                const __m128d hi = _mm_load_pd(column + 2 * tile * rev_tile[col + 1]);
+                store(row + 2 * col, _mm256_insertf128_pd(_mm256_castpd128_pd256(lo), hi, 1));
+            }
         }
     };
     for (uint32_t b = 0; b < (1u << middle_bits); ++b) {
