@@ -43,15 +43,18 @@ inline __m256d rotate_quarter(__m256d x) {
 }
 
 template <bool inverse>
-void radix2_pass(double* data, int n, const double* w) {
-    const int half = n / 2;
-    double* lo = data;
-    double* hi = data + 2 * half;
-    for (int j = 0; j < half; j += 2, w += 8) {
-        const __m256d a = load(lo + 2 * j);
-        const __m256d b = load(hi + 2 * j);
-        store(lo + 2 * j, _mm256_add_pd(a, b));
-        store(hi + 2 * j, multiply<inverse>(_mm256_sub_pd(a, b), load(w), load(w + 4)));
+void radix2_pass(double* data, int n, int len, const double* table) {
+    const int half = len / 2;
+    for (int block = 0; block < n; block += len) {
+        double* lo = data + 2 * block;
+        double* hi = lo + 2 * half;
+        const double* w = table;
+        for (int j = 0; j < 2 * half; j += 4, w += 8) {
+            const __m256d a = load(lo + j);
+            const __m256d b = load(hi + j);
+            store(lo + j, _mm256_add_pd(a, b));
+            store(hi + j, multiply<inverse>(_mm256_sub_pd(a, b), load(w), load(w + 4)));
+        }
     }
 }
 
@@ -74,6 +77,61 @@ void radix4_pass(double* data, int n, int len, const double* table) {
             store(x1 + j, multiply<inverse>(_mm256_sub_pd(a, c), load(w + 8), load(w + 12)));
             store(x2 + j, multiply<inverse>(_mm256_add_pd(b, d), load(w), load(w + 4)));
             store(x3 + j, multiply<inverse>(_mm256_sub_pd(b, d), load(w + 16), load(w + 20)));
+        }
+    }
+}
+
+// x * exp(-+i pi / 4) and x * exp(-+3 i pi / 4) (forward / inverse), for the radix-8 butterfly.
+template <bool inverse>
+inline __m256d eighth_turn(__m256d x) {
+    const __m256d r = _mm256_set1_pd(0.70710678118654752440);
+    const __m256d s = _mm256_xor_pd(swap_parts(x), _mm256_setr_pd(0.0, -0.0, 0.0, -0.0));  // (im, -re)
+    return _mm256_mul_pd(r, inverse ? _mm256_sub_pd(x, s) : _mm256_add_pd(x, s));
+}
+template <bool inverse>
+inline __m256d three_eighths_turn(__m256d x) {
+    const __m256d r = _mm256_set1_pd(0.70710678118654752440);
+    const __m256d s = _mm256_xor_pd(swap_parts(x), _mm256_setr_pd(0.0, -0.0, 0.0, -0.0));
+    return inverse ? _mm256_mul_pd(_mm256_set1_pd(-0.70710678118654752440), _mm256_add_pd(x, s))
+                   : _mm256_mul_pd(r, _mm256_sub_pd(s, x));
+}
+
+// Three radix-2 levels at once: output p of the 8 legs is the 8-point transform's term rev3(p), times
+// w^(j rev3(p)).
+template <bool inverse>
+void radix8_pass(double* data, int n, int len, const double* table) {
+    const int q = len / 8;
+    for (int block = 0; block < n; block += len) {
+        double* x = data + 2 * block;
+        const double* w = table;
+        for (int j = 0; j < 2 * q; j += 4, w += 56) {
+            double* at = x + j;
+            const int step = 2 * q;
+            const __m256d v0 = load(at), v1 = load(at + step), v2 = load(at + 2 * step), v3 = load(at + 3 * step);
+            const __m256d v4 = load(at + 4 * step), v5 = load(at + 5 * step), v6 = load(at + 6 * step),
+                          v7 = load(at + 7 * step);
+            const __m256d a0 = _mm256_add_pd(v0, v4), a1 = _mm256_add_pd(v1, v5);
+            const __m256d a2 = _mm256_add_pd(v2, v6), a3 = _mm256_add_pd(v3, v7);
+            const __m256d b0 = _mm256_sub_pd(v0, v4);
+            const __m256d b1 = eighth_turn<inverse>(_mm256_sub_pd(v1, v5));
+            const __m256d b2 = rotate_quarter<inverse>(_mm256_sub_pd(v2, v6));
+            const __m256d b3 = three_eighths_turn<inverse>(_mm256_sub_pd(v3, v7));
+            {
+                const __m256d s0 = _mm256_add_pd(a0, a2), s1 = _mm256_sub_pd(a0, a2);
+                const __m256d t0 = _mm256_add_pd(a1, a3), t1 = rotate_quarter<inverse>(_mm256_sub_pd(a1, a3));
+                store(at, _mm256_add_pd(s0, t0));                                                      // term 0
+                store(at + step, multiply<inverse>(_mm256_sub_pd(s0, t0), load(w + 24), load(w + 28)));      // 4
+                store(at + 2 * step, multiply<inverse>(_mm256_add_pd(s1, t1), load(w + 8), load(w + 12)));   // 2
+                store(at + 3 * step, multiply<inverse>(_mm256_sub_pd(s1, t1), load(w + 40), load(w + 44)));  // 6
+            }
+            {
+                const __m256d s0 = _mm256_add_pd(b0, b2), s1 = _mm256_sub_pd(b0, b2);
+                const __m256d t0 = _mm256_add_pd(b1, b3), t1 = rotate_quarter<inverse>(_mm256_sub_pd(b1, b3));
+                store(at + 4 * step, multiply<inverse>(_mm256_add_pd(s0, t0), load(w), load(w + 4)));        // 1
+                store(at + 5 * step, multiply<inverse>(_mm256_sub_pd(s0, t0), load(w + 32), load(w + 36)));  // 5
+                store(at + 6 * step, multiply<inverse>(_mm256_add_pd(s1, t1), load(w + 16), load(w + 20)));  // 3
+                store(at + 7 * step, multiply<inverse>(_mm256_sub_pd(s1, t1), load(w + 48), load(w + 52)));  // 7
+            }
         }
     }
 }
@@ -183,39 +241,46 @@ void bit_reverse(double* data, int lg, const detail::VectorTables& t) {
     }
 }
 
-// Blocks of up to this many values run all their passes while they sit in the first-level cache.
-constexpr int cache_block = 1024;
-
-// The radix-4 passes of one block of 4^k values down to length 16 (and the last one when `with_last`),
-// depth first: a block larger than the cache block takes its first pass, then each quarter is finished
-// on its own.
+// One pass of `bits` bits at length 2^lg_len over n values.
 template <bool inverse>
-void radix4_block(double* data, int len, int lg_len, const detail::VectorTables& t, bool with_last) {
-    if (len > cache_block) {
-        radix4_pass<inverse>(data, len, len, t.radix4[lg_len]);
-        for (int part = 0; part < 4; ++part)
-            radix4_block<inverse>(data + part * (len / 2), len / 4, lg_len - 2, t, with_last);
+void pass(double* data, int n, int lg_len, int bits, const detail::VectorTables& t) {
+    const int len = 1 << lg_len;
+    if (bits == 3) {
+        radix8_pass<inverse>(data, n, len, t.radix8[lg_len]);
+    } else if (bits == 2) {
+        radix4_pass<inverse>(data, n, len, t.radix4[lg_len]);
+    } else {
+        radix2_pass<inverse>(data, n, len, t.radix2[lg_len]);
+    }
+}
+
+// Every pass of one block of 2^lg_len values down to length 8 (the length-4 pass is the caller's), in
+// the order of detail::pass_bits.
+template <bool inverse>
+void block_passes(double* data, int lg_len, const detail::VectorTables& t) {
+    const int len = 1 << lg_len;
+    if (lg_len > detail::cache_block_log2) {
+        const int bits = detail::pass_bits(lg_len);
+        pass<inverse>(data, len, lg_len, bits, t);
+        const int part = len >> bits;
+        for (int i = 0; i < (1 << bits); ++i) block_passes<inverse>(data + 2 * i * part, lg_len - bits, t);
         return;
     }
-    for (int l = len, lgl = lg_len; l >= 8; l /= 4, lgl -= 2) radix4_pass<inverse>(data, len, l, t.radix4[lgl]);
-    if (with_last) radix4_last_pass<inverse>(data, len);
+    for (int lgl = lg_len; lgl > 2;) {
+        const int bits = detail::pass_bits(lgl);
+        pass<inverse>(data, len, lgl, bits, t);
+        lgl -= bits;
+    }
 }
 
 template <bool inverse>
 void transform(double* data, int lg) {
     const detail::VectorTables& t = detail::vector_tables();
-    const int n = 1 << lg;
-    const bool tiled = lg >= 2 * tile_bits;
-    if (lg % 2) {
-        radix2_pass<inverse>(data, n, t.radix2[lg]);
-        radix4_block<inverse>(data, n / 2, lg - 1, t, !tiled);
-        radix4_block<inverse>(data + n, n / 2, lg - 1, t, !tiled);
-    } else {
-        radix4_block<inverse>(data, n, lg, t, !tiled);
-    }
-    if (tiled) {
+    block_passes<inverse>(data, lg, t);
+    if (lg >= 2 * tile_bits) {
         last_pass_and_bit_reverse<inverse>(data, lg);
     } else {
+        radix4_last_pass<inverse>(data, 1 << lg);
         bit_reverse(data, lg, t);
     }
 }
