@@ -338,23 +338,23 @@ void complex_transform(double* data, int n, bool inverse) {
 void real_transform(double* data, int n, bool inverse) {
     const int lg = detail::size_log2(n, detail::min_log2 + 1, detail::max_log2);
     if (lg < 0 || !data) return;
-    const detail::Tables& t = detail::tables();
+    const detail::VectorTables& t = detail::vector_tables();
     const int m = n / 2;
     const int stride = detail::root_count / n;
     Complex* z = reinterpret_cast<Complex*>(data);
-    const Complex w1 = t.roots[static_cast<std::size_t>(stride)];
-    const Complex wq = t.roots[static_cast<std::size_t>(m / 2 * stride)];
+    const Complex w1 = t.roots[stride];
+    const Complex wq = t.roots[m / 2 * stride];
     if (!inverse) {
         transform<false>(data, lg - 1);
         detail::real_edge_step(z);
         detail::real_forward_step(z, m, 1, w1);
         detail::real_forward_step(z, m, m / 2, wq);
-        real_forward_bins(data, m, detail::vector_tables().real[lg]);
+        real_forward_bins(data, m, t.real[lg]);
     } else {
         detail::real_edge_step(z);
         detail::real_inverse_step(z, m, 1, w1);
         detail::real_inverse_step(z, m, m / 2, wq);
-        real_inverse_bins(data, m, detail::vector_tables().real[lg]);
+        real_inverse_bins(data, m, t.real[lg]);
         transform<true>(data, lg - 1);
     }
 }

@@ -89,6 +89,7 @@ const VectorTables& vector_tables() {
     static const VectorTables view = [] {
         const Tables& t = tables();
         VectorTables v{};
+        v.roots = t.roots.data();
         for (int lg = 0; lg <= max_log2; ++lg) {
             v.radix8[lg] = t.radix8[lg].data();
             v.radix4[lg] = t.radix4[lg].data();

@@ -48,6 +48,7 @@ struct Tables {
 const Tables& tables();
 
 struct VectorTables {
+    const Complex* roots;  // Tables::roots
     // Only for the lengths L whose passes take that radix (pass_bits), w = exp(-2 pi i / L):
     // radix 8: for each pair of j < L/8, w^j .. w^7j: 56 doubles;
     // radix 4: for each pair of j < L/4, w^j, w^2j and w^3j: 24 doubles;
