@@ -1,9 +1,10 @@
 // The vector kernel: AVX2 + FMA, two complex values per register.
 //
-// Complex transforms run radix-4 decimation-in-frequency passes (one radix-2 pass first when the size is
-// an odd power of two), a twiddle-free last pass over groups of four values, then a bit-reversal, which
-// leaves the result in natural order. Real transforms wrap a half-size complex transform with the
-// per-bin steps of fft_real_steps.h, two bins per register.
+// Complex transforms run decimation-in-frequency passes of radix 8, 4 or 2 (detail::pass_bits), depth
+// first so that blocks of the cache block's size finish in the first-level cache, then the
+// twiddle-free length-4 pass fused with a tiled bit-reversal, which leaves the result in natural order.
+// Real transforms wrap a half-size complex transform with the per-bin steps of fft_real_steps.h, two
+// bins per register.
 //
 // Only intrinsics and functions of internal linkage are compiled for AVX2 here (the target pragma
 // starts after every include); fft.cpp calls in only when the processor reports AVX2 and FMA.
