@@ -30,25 +30,30 @@ inline float coverage_of(float sum) {
 // The 0..256 blend weight of a coverage at blend alpha a1 (both in 0..1, so no range check is needed).
 inline int weight_of(float coverage, float a1) { return static_cast<int>((coverage * a1) * 256.0f + 0.5f); }
 
+// One channel (at bit `shift`) of the normal blend: c + (p - c) * (256 - v) / 256, truncated toward zero.
+inline uint32_t normal_channel(uint32_t pixel, uint32_t color, int shift, int inverse) {
+    const int c = static_cast<int>((color >> shift) & 0xFFu);
+    const int p = static_cast<int>((pixel >> shift) & 0xFFu);
+    return static_cast<uint32_t>((c + (p - c) * inverse / 256) & 0xFF) << shift;
+}
+
 inline uint32_t blend_normal(uint32_t pixel, uint32_t color, int v) {
-    uint32_t out = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        const int c = static_cast<int>((color >> shift) & 0xFFu);
-        const int p = static_cast<int>((pixel >> shift) & 0xFFu);
-        const int b = c + (p - c) * (256 - v) / 256;
-        out |= static_cast<uint32_t>(b & 0xFF) << shift;
-    }
-    return out;
+    const int inverse = 256 - v;
+    return normal_channel(pixel, color, 0, inverse) | normal_channel(pixel, color, 8, inverse) |
+           normal_channel(pixel, color, 16, inverse) | normal_channel(pixel, color, 24, inverse);
+}
+
+// One channel of the additive blend: p + (c * v >> 8), at most 255.
+inline uint32_t add_channel(uint32_t pixel, uint32_t color, int shift, uint32_t v) {
+    const uint32_t c = (color >> shift) & 0xFFu;
+    const uint32_t p = (pixel >> shift) & 0xFFu;
+    return std::min<uint32_t>(p + ((c * v) >> 8), 255u) << shift;
 }
 
 inline uint32_t blend_add(uint32_t pixel, uint32_t color, int v) {
-    uint32_t out = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        const uint32_t c = (color >> shift) & 0xFFu;
-        const uint32_t p = (pixel >> shift) & 0xFFu;
-        out |= std::min<uint32_t>(p + ((c * static_cast<uint32_t>(v)) >> 8), 255u) << shift;
-    }
-    return out;
+    const uint32_t w = static_cast<uint32_t>(v);
+    return add_channel(pixel, color, 0, w) | add_channel(pixel, color, 8, w) | add_channel(pixel, color, 16, w) |
+           add_channel(pixel, color, 24, w);
 }
 
 }  // namespace
@@ -235,7 +240,10 @@ void HqRasterizer::flush(raster::Bitmap* target, uint32_t color, int mode, float
                 cov = coverage_of(sum);
                 v = weight_of(cov, a1);
             }
-            if (v <= 0) continue;
+            if (v <= 0) {
+                while (c + 1 < end && cell[c + 1] == 0.0f) ++c;  // nothing to draw until the sum moves
+                continue;
+            }
             switch (mode) {
                 case 0:
                     if (v >= 256) {
