@@ -253,7 +253,10 @@ bool record_call(GfxContext& g, Program& p, int32_t kind, int count, double* con
         call.kind = kind;
         call.arguments.reserve(static_cast<std::size_t>(std::max(count, 0)));
         for (int i = 0; i < count; ++i) call.arguments.push_back(*args[i]);
-        if (text) call.text = *text;
+        if (text)
+            call.text = *text;
+        else if (kind == cache_kind::drawstr)
+            call.text = "<bad string>";
         if (extras) call.extra_values.assign(extras, extras + extra_count);
         call.capture_state(p, g);
 

@@ -18,7 +18,7 @@ using Builtin = double (*)(Program&, int, double* const*);
 constexpr Builtin replayed_builtins[] = {
     builtins::gfx_rect,     builtins::gfx_line,     builtins::gfx_lineto,    builtins::gfx_circle,
     builtins::gfx_arc,      builtins::gfx_triangle, builtins::gfx_roundrect, builtins::gfx_gradrect,
-    nullptr,                nullptr,                builtins::gfx_blit,      nullptr,
+    nullptr,                nullptr,                nullptr,                 nullptr,
     builtins::gfx_hq_line,  builtins::gfx_hq_arc,   builtins::gfx_hq_rrect,  builtins::gfx_hq_disc,
 };
 
@@ -46,10 +46,10 @@ void replay_call(GfxContext& g, Program& p, const RecordedCall& call) {
             if (n >= 2) builtins::gfx_drawnumber(p, a[0], a[1]);
             break;
         case cache_kind::blit:
-            if (n > 2 && !(g.cache.recording && g.record_call(p, cache_kind::blit, n, a, nullptr))) builtins::gfx_blit(p, n, a);
+            if (n > 2 && !(g.cache.recording && g.record_call(p, cache_kind::blit, n, a, nullptr))) g.blit(p, n, a);
             break;
         case cache_kind::setimgdim:
-            if (n > 2) builtins::gfx_setimgdim(p, a[0], a[1], a[2]);
+            if (n > 2) g.set_image_size(values[0], values[1], values[2]);
             break;
         case cache_kind::hq_area:
             hq_area(g, p, call.extra_values.data(), call.extra_values.size(), n >= 4 ? values[3] : 0.0,

@@ -86,11 +86,11 @@ void hq_path_arc(GfxContext& g, Program& p, raster::Bitmap* target, double x, do
     submit_built(g, p, target, [&] { return hq_arc_shape(x + 0.5, y + 0.5, r - 0.5, r + 0.5, ang1, ang2); });
 }
 
-void hq_path_polygon(GfxContext& g, Program& p, raster::Bitmap* target, const double* values, int count) noexcept {
+void hq_path_polygon(GfxContext& g, Program& p, raster::Bitmap* target, int count, double* const* args) noexcept {
     submit_built(g, p, target, [&] {
-        std::vector<double> shifted(values, values + count / 2 * 2);
-        for (double& v : shifted) v += 0.5;
-        return hq_polygon_shape(shifted.data(), count / 2);
+        std::vector<double> shifted(static_cast<std::size_t>(count > 0 ? count / 2 * 2 : 0));
+        for (std::size_t i = 0; i < shifted.size(); ++i) shifted[i] = *args[i] + 0.5;
+        return hq_polygon_shape(shifted.data(), static_cast<int>(shifted.size() / 2));
     });
 }
 

@@ -40,9 +40,8 @@ void hq_path_circle(GfxContext& g, Program& p, raster::Bitmap* target, double x,
 // gfx_arc: a band 1 pixel wide from ang1 to ang2.
 void hq_path_arc(GfxContext& g, Program& p, raster::Bitmap* target, double x, double y, double r, double ang1,
                  double ang2) noexcept;
-// gfx_triangle: one polygon of the `count` / 2 points of `values` (each + 0.5).
-void hq_path_polygon(GfxContext& g, Program& p, raster::Bitmap* target, const double* values,
-                     int count) noexcept;
+// gfx_triangle: one polygon of the `count` / 2 points of the arguments (each + 0.5).
+void hq_path_polygon(GfxContext& g, Program& p, raster::Bitmap* target, int count, double* const* args) noexcept;
 // gfx_roundrect: a rounded frame of line width 1, the radius truncated toward zero.
 void hq_path_roundrect(GfxContext& g, Program& p, raster::Bitmap* target, double x, double y, double w, double h,
                        double radius) noexcept;

@@ -193,7 +193,10 @@ TEST_F(HqFixture, PrimitivePathsFollowTheirShapes) {
     jsfx::hq_path_line(g, p, &g.framebuffer, 0, 0, 10, 10);
     jsfx::hq_path_circle(g, p, &g.framebuffer, 25, 10, 4, true);
     jsfx::hq_path_circle(g, p, &g.framebuffer, 25, 22, 4, false);
-    jsfx::hq_path_polygon(g, p, &g.framebuffer, std::array<double, 7>{0, 20, 10, 20, 10, 29, 99}.data(), 7);
+    std::array<double, 7> corners{0, 20, 10, 20, 10, 29, 99};
+    std::array<double*, 7> corner_args{};
+    for (std::size_t i = 0; i < corners.size(); ++i) corner_args[i] = &corners[i];
+    jsfx::hq_path_polygon(g, p, &g.framebuffer, 7, corner_args.data());
     g.flush_hq_batch();
     EXPECT_GT(red(5, 5), 200u);    // the diagonal through pixel centres
     EXPECT_EQ(px(0, 10), 0u);
