@@ -240,6 +240,67 @@ TEST_F(CacheFixture, DisabledCacheOrPlainFrameRefusesAndEndStillFlushes) {
     EXPECT_FALSE(g.cache.recording);
 }
 
+TEST_F(CacheFixture, TextWhileNotLiveMovesThePenButDrawsNothingVisible) {
+    p.string_slots[0] = "ab";
+    double pen_after = -1;
+    const auto text = [&](jsfx::Program& p) {
+        p.gfx_x = 10, p.gfx_y = 10;
+        call(b::gfx_drawstr, p, {0});
+        pen_after = p.gfx_x;
+    };
+    run_frame(text);
+    run_frame(text);
+    const double drawn_pen = pen_after;
+    const std::vector<uint32_t> drawn = stretch_pixels();
+    EXPECT_NE(drawn, std::vector<uint32_t>(drawn.size(), drawn[0]));  // the text left pixels
+    frame();
+    p.gfx_r = p.gfx_g = p.gfx_b = 0.1;
+    call(b::gfx_rect, p, {0, 0, 40, 30});
+    p.gfx_r = p.gfx_g = p.gfx_b = 1;
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(call(b::gfx_cache_begin, p, {stretch_id}), 1);
+    ASSERT_FALSE(g.cache.recording->live);
+    text(p);
+    EXPECT_EQ(pen_after, drawn_pen);  // measured and moved as if drawn
+    EXPECT_EQ(stretch_pixels(), std::vector<uint32_t>(drawn.size(), px(2, 2)));  // but nothing visible yet
+    EXPECT_EQ(call(b::gfx_cache_end, p, {stretch_id, 2, 2, 30, 25}), 1);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(stretch_pixels(), drawn);
+}
+
+TEST_F(CacheFixture, SetpixelAndBlitsFromTheFramebufferGoLiveAndAreNotCacheable) {
+    struct Case {
+        const char* name;
+        std::function<void(jsfx::Program&)> body;
+        const char* trace;
+    } cases[] = {
+        {"setpixel",
+         [](jsfx::Program& p) {
+             double r = 1, gr = 0, bl = 0;
+             b::gfx_setpixel(p, &r, &gr, &bl);
+         },
+         "cache 7: live (setpixel)\ncache 7: drawn live (2 calls, not cacheable)\n"},  // not itself recorded
+        {"blit", [](jsfx::Program& p) { call(b::gfx_blit, p, {-1, 1, 0, 0, 0, 4, 4, 10, 10}); },
+         "cache 7: live (blit from the framebuffer)\ncache 7: drawn live (3 calls, not cacheable)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g.cache.entries.clear();
+        const auto body = [&](jsfx::Program& p) {
+            default_body(p);
+            p.gfx_x = 3, p.gfx_y = 3;
+            c.body(p);
+        };
+        run_frame();
+        run_frame();
+        const FrameResult f3 = run_frame(body);  // starts not live over the kept picture
+        EXPECT_TRUE(f3.live);
+        EXPECT_EQ(f3.trace, c.trace);
+        EXPECT_EQ(px(20, 15), 0xFFFFFFFFu);  // what was recorded before going live was drawn
+        EXPECT_FALSE(g.cache.entries[stretch_id].kept);
+    }
+}
+
 TEST(CacheBounds, BoxesAndTheAnywhereBox) {
     EXPECT_EQ(jsfx::call_bounds(1.5, 2.5, 10.2, 5, 1), (jsfx::CacheBox{0, 1, 13, 7}));
     EXPECT_EQ(jsfx::call_bounds(10, 5, 1, 2, 0), (jsfx::CacheBox{1, 2, 11, 6}));
