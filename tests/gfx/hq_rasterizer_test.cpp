@@ -11,6 +11,7 @@
 
 #include "runtime/gfx/hq_rasterizer.h"
 #include "runtime/gfx/hq_shapes.h"
+#include "runtime/gfx/raster/raster.h"
 
 namespace {
 
@@ -281,6 +282,22 @@ TEST(HqRasterizerFlush, BlendTable) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << " alpha " << c.alpha);
         EXPECT_EQ(blend_full(c.mode, c.alpha, c.color, c.background), c.expected);
+    }
+}
+
+TEST(HqRasterizerFlush, OtherModesBlendThroughPutPixelWithCoverageTimesAlpha) {
+    for (int mode = 2; mode <= 5; ++mode) {
+        SCOPED_TRACE(mode);
+        Canvas canvas(3, 1, 0x80604020u), expected(3, 1, 0x80604020u);
+        HqRasterizer rast;
+        HqPolygons bar;
+        bar.polygons.push_back({{0, 0}, {1.5, 0}, {1.5, 1}, {0, 1}});
+        ASSERT_TRUE(rast.add_polygons(bar, 3, 1));
+        rast.flush(&canvas.bitmap, 0xFF40C0A0u, mode, 0.8f);
+        jsfx::raster::put_pixel(expected.bitmap.surface(), 0, 0, 0xFF40C0A0u, 0.8f, mode);
+        jsfx::raster::put_pixel(expected.bitmap.surface(), 1, 0, 0xFF40C0A0u, 0.5f * 0.8f, mode);
+        for (int x = 0; x < 3; ++x) EXPECT_EQ(canvas.at(x, 0), expected.at(x, 0)) << x;
+        EXPECT_NE(canvas.at(0, 0), 0x80604020u);
     }
 }
 
