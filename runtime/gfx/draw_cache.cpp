@@ -1,3 +1,4 @@
+// The draw-call cache: recording, signatures, going live, kept pictures and the two built-ins.
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -152,8 +153,6 @@ void replay_calls(GfxContext& g, Program& p, const CacheRecording& r, Keep&& kee
     for (const RecordedCall& call : r.calls)
         if (keep(call)) replay_call(g, p, call);
 }
-
-const char* kind_text(const RecordedCall& call) { return call.text.c_str(); }
 
 }  // namespace
 
@@ -450,7 +449,7 @@ int cache_end(GfxContext& g, Program& p, int32_t id, int count, double* const* a
             const auto a = [&](std::size_t k) { return k < call.arguments.size() ? call.arguments[k] : 0.0; };
             trace("cache %d: drawing call %zu (kind %d '%s' %g %g %g %g at %g,%g) at [%d,%d)-[%d,%d) is outside the "
                   "rectangles\n",
-                  id, owner, call.kind, kind_text(call), a(0), a(1), a(2), a(3), call.state[RecordedCall::pen_x],
+                  id, owner, call.kind, call.text.c_str(), a(0), a(1), a(2), a(3), call.state[RecordedCall::pen_x],
                   call.state[RecordedCall::pen_y], b.x0, b.y0, b.x1, b.y1);
             break;
         }
