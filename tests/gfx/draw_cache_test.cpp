@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -299,6 +300,29 @@ TEST_F(CacheFixture, SetpixelAndBlitsFromTheFramebufferGoLiveAndAreNotCacheable)
         EXPECT_EQ(px(20, 15), 0xFFFFFFFFu);  // what was recorded before going live was drawn
         EXPECT_FALSE(g.cache.entries[stretch_id].kept);
     }
+}
+
+TEST_F(CacheFixture, KeptStretchStillBringsItsImagesUpToDate) {
+    frame();
+    double slot = 5, w = 16, h = 16;
+    b::gfx_setimgdim(p, &slot, &w, &h);
+    const auto via_image = [](jsfx::Program& p) {
+        p.gfx_dest = 5;
+        call(b::gfx_hq_disc, p, {8, 8, 5});
+        p.gfx_dest = -1;
+        p.gfx_x = 5, p.gfx_y = 5;
+        call(b::gfx_blit, p, {5, 1, 0});
+    };
+    run_frame(via_image);
+    run_frame(via_image);
+    const std::vector<uint32_t> drawn = stretch_pixels();
+    jsfx::raster::Bitmap& image = *g.images[5];
+    ASSERT_EQ(image.bits()[8 * 16 + 8], 0xFFFFFFFFu);
+    std::fill_n(image.bits(), 16 * 16, 0u);
+    const FrameResult f3 = run_frame(via_image);
+    EXPECT_EQ(f3.end, 1);
+    EXPECT_EQ(stretch_pixels(), drawn);
+    EXPECT_EQ(image.bits()[8 * 16 + 8], 0xFFFFFFFFu);  // the disc was drawn into the image again
 }
 
 TEST(CacheBounds, BoxesAndTheAnywhereBox) {
