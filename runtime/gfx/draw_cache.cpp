@@ -82,30 +82,39 @@ CacheBox box_of(GfxContext& g, const Program& p, const RecordedCall& call, int c
         case cache_kind::gradrect:
             return call_bounds(std::floor(a(0)), std::floor(a(1)), std::floor(a(0)) + std::floor(a(2)),
                                std::floor(a(1)) + std::floor(a(3)), 1.0);
-        case cache_kind::line: return call_bounds(a(0), a(1), a(2), a(3), 2.0);
-        case cache_kind::lineto: return call_bounds(a(0), a(1), p.gfx_x, p.gfx_y, 2.0);
+        case cache_kind::line:
+            return call_bounds(a(0), a(1), a(2), a(3), 2.0);
+        case cache_kind::lineto:
+            return call_bounds(a(0), a(1), p.gfx_x, p.gfx_y, 2.0);
         case cache_kind::circle:
         case cache_kind::arc:
-        case cache_kind::hq_disc: return call_bounds(a(0) - a(2), a(1) - a(2), a(0) + a(2), a(1) + a(2), 2.0);
-        case cache_kind::triangle: return point_set_bounds(call.arguments.data(), call.arguments.size(), nullptr, 0, 2.0);
+        case cache_kind::hq_disc:
+            return call_bounds(a(0) - a(2), a(1) - a(2), a(0) + a(2), a(1) + a(2), 2.0);
+        case cache_kind::triangle:
+            return point_set_bounds(call.arguments.data(), call.arguments.size(), nullptr, 0, 2.0);
         case cache_kind::roundrect:
-        case cache_kind::hq_rrect: return call_bounds(a(0), a(1), a(0) + a(2), a(1) + a(3), 2.0);
+        case cache_kind::hq_rrect:
+            return call_bounds(a(0), a(1), a(0) + a(2), a(1) + a(3), 2.0);
         case cache_kind::drawstr:
-        case cache_kind::drawnumber: return call_bounds(p.gfx_x, p.gfx_y, p.gfx_x, p.gfx_y, 0.0);
+        case cache_kind::drawnumber:
+            return call_bounds(p.gfx_x, p.gfx_y, p.gfx_x, p.gfx_y, 0.0);
         case cache_kind::blit:
             if (count >= 3 && std::fabs(*args[2]) > 1e-9) {
                 r.has_rotated_blit = true;
                 return CacheBox{0, 0, 0, 0};
             }
             return blit_bounds(g, p, count, args);
-        case cache_kind::hq_line: return call_bounds(a(0), a(1), a(2), a(3), 3.0 + a(4) / 2.0);
-        case cache_kind::hq_arc: return call_bounds(a(0) - a(2), a(1) - a(2), a(0) + a(2), a(1) + a(2), 3.0 + a(5) / 2.0);
+        case cache_kind::hq_line:
+            return call_bounds(a(0), a(1), a(2), a(3), 3.0 + a(4) / 2.0);
+        case cache_kind::hq_arc:
+            return call_bounds(a(0) - a(2), a(1) - a(2), a(0) + a(2), a(1) + a(2), 3.0 + a(5) / 2.0);
         case cache_kind::hq_area: {
             const double baseline = a(3);
             return point_set_bounds(call.extra_values.data(), call.extra_values.size(), &baseline, 1,
                                     3.0 + std::fabs(a(4)));
         }
-        default: return anywhere_box;
+        default:
+            return anywhere_box;
     }
 }
 
@@ -228,8 +237,7 @@ int cache_begin(GfxContext& g, int32_t id) {
             r->background_equal = e.kept && e.kept_width == g.framebuffer_width() &&
                                   e.kept_height == g.framebuffer_height() && same_rects(e.kept_rects, r->rects) &&
                                   background_unchanged(g, r->rects, e.kept_background);
-            if (!r->background_equal && !save_background(g, r->rects, r->saved_background))
-                r->not_cacheable = true;
+            if (!r->background_equal && !save_background(g, r->rects, r->saved_background)) r->not_cacheable = true;
         }
         r->live = !r->background_equal;
         cache.recording = std::move(r);
@@ -307,7 +315,8 @@ bool record_call(GfxContext& g, Program& p, int32_t kind, int count, double* con
         go_live(g, p, "out of memory", true);
         return false;
     }
-    const bool taken = !r->live && kind != cache_kind::drawstr && kind != cache_kind::drawnumber && kind != cache_kind::setimgdim;
+    const bool taken =
+        !r->live && kind != cache_kind::drawstr && kind != cache_kind::drawnumber && kind != cache_kind::setimgdim;
     if (taken && kind == cache_kind::lineto && count >= 2) {
         p.gfx_x = *args[0];
         p.gfx_y = *args[1];
@@ -355,9 +364,8 @@ bool cached_pixel_read(GfxContext& g, Program& p, double* r_out, double* g_out, 
         bool answerable = e.kept;
         if (answerable && draws_into_framebuffer(p.gfx_dest)) {
             const int32_t x = gfxconv::trunc_coord(p.gfx_x), y = gfxconv::trunc_coord(p.gfx_y);
-            answerable = std::any_of(e.kept_rects.begin(), e.kept_rects.end(), [&](const CacheBox& b) {
-                return x >= b.x0 && x < b.x1 && y >= b.y0 && y < b.y1;
-            });
+            answerable = std::any_of(e.kept_rects.begin(), e.kept_rects.end(),
+                                     [&](const CacheBox& b) { return x >= b.x0 && x < b.x1 && y >= b.y0 && y < b.y1; });
         }
         const std::size_t index = r->pixel_reads.size();
         answerable = answerable && index < e.kept_pixel_reads.size() && e.kept_pixel_reads[index].signature == s;
@@ -447,10 +455,11 @@ int cache_end(GfxContext& g, Program& p, int32_t id, int count, double* const* a
             const std::size_t owner = r->box_owners[i];
             const RecordedCall& call = r->calls[owner];
             const auto a = [&](std::size_t k) { return k < call.arguments.size() ? call.arguments[k] : 0.0; };
-            trace("cache %d: drawing call %zu (kind %d '%s' %g %g %g %g at %g,%g) at [%d,%d)-[%d,%d) is outside the "
-                  "rectangles\n",
-                  id, owner, call.kind, call.text.c_str(), a(0), a(1), a(2), a(3), call.state[RecordedCall::pen_x],
-                  call.state[RecordedCall::pen_y], b.x0, b.y0, b.x1, b.y1);
+            trace(
+                "cache %d: drawing call %zu (kind %d '%s' %g %g %g %g at %g,%g) at [%d,%d)-[%d,%d) is outside the "
+                "rectangles\n",
+                id, owner, call.kind, call.text.c_str(), a(0), a(1), a(2), a(3), call.state[RecordedCall::pen_x],
+                call.state[RecordedCall::pen_y], b.x0, b.y0, b.x1, b.y1);
             break;
         }
     }
@@ -463,11 +472,12 @@ int cache_end(GfxContext& g, Program& p, int32_t id, int count, double* const* a
     }
     CacheEntry& e = *entry;
 
-    if (!r->live && cacheable && e.kept && e.kept_width == fw && e.kept_height == fh && same_rects(e.kept_rects, rects) &&
-        e.kept_signature == r->signature && r->background_equal) {
+    if (!r->live && cacheable && e.kept && e.kept_width == fw && e.kept_height == fh &&
+        same_rects(e.kept_rects, rects) && e.kept_signature == r->signature && r->background_equal) {
         // Images drawn in the stretch are brought up to date; the framebuffer gets the kept picture.
         replay_calls(g, p, *r, [](const RecordedCall& c) {
-            return c.kind == cache_kind::setimgdim || (c.kind != cache_kind::pixel_read && c.state[RecordedCall::dest] >= 0.0);
+            return c.kind == cache_kind::setimgdim ||
+                   (c.kind != cache_kind::pixel_read && c.state[RecordedCall::dest] >= 0.0);
         });
         g.flush_hq_batch();
         g.mark_drawn(&g.framebuffer, p);
@@ -485,11 +495,11 @@ int cache_end(GfxContext& g, Program& p, int32_t id, int count, double* const* a
         saved.restore_state(p, g);
     }
     ++e.drawn_count;
-    const char* reason = !cacheable                            ? "not cacheable"
-                         : !e.kept                             ? "nothing kept"
-                         : e.kept_signature != r->signature    ? "calls changed"
-                         : r->background_equal                 ? "size changed"
-                                                               : "pixels under it changed";
+    const char* reason = !cacheable                         ? "not cacheable"
+                         : !e.kept                          ? "nothing kept"
+                         : e.kept_signature != r->signature ? "calls changed"
+                         : r->background_equal              ? "size changed"
+                                                            : "pixels under it changed";
     trace("cache %d: drawn %s(%zu calls, %s)\n", id, r->live ? "live " : "", r->calls.size(), reason);
 
     e.kept = false;

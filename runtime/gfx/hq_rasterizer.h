@@ -58,7 +58,9 @@ struct HqRasterizer {
     void reset();
 
 private:
-    float* row_cells(int32_t r) { return coverage.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(stride); }
+    float* row_cells(int32_t r) {
+        return coverage.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(stride);
+    }
     bool resize_for(int32_t w, int32_t h);
     void touch(int32_t r, int32_t first, int32_t last);
 };
