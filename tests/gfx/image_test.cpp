@@ -209,6 +209,8 @@ TEST_F(ImageTest, BlitRefusalsAnswerTheSource) {
     call(gfx_blit, p, {10, 1e20, 0});
     call(gfx_blit, p, {10, 1, 0, 0, 0, 1e30, 1e30, 0, 0, 64, 64});
     call(gfx_blit, p, {10, 1, 2, 4, 4, 1e9, 1e9, 0, 0, 64, 64});
+    call(gfx_blit, p, {10, 1, 0, 0.5, 0, 1e-30, 1e-30, -1e9, -1e9, 1e9, 1e9});
+    call(gfx_blit, p, {10, 1, 0.3, 0.5, 0, 1e-30, 1e-30, -1e9, -1e9, 1e9, 1e9});
     for (int y = 8; y < 64; ++y) EXPECT_EQ(pixel_at(g.framebuffer, 60, y), 0u);
 }
 

@@ -187,6 +187,33 @@ TEST_F(TextTest, AlignmentNeedsAllThreeArguments) {
     EXPECT_TRUE(left_edge);
 }
 
+TEST_F(TextTest, ClippedBuiltInTextStaysInItsBoxAndReportsTargetPositions) {
+    p.gfx_x = 50, p.gfx_y = 10;
+    call(gfx_drawstr, p, {text(3, "abcd"), 0, 66, 30});  // flags 0: clipped to 50..65
+    EXPECT_EQ(p.gfx_x, 82.0);  // the pen in target pixels, as without clipping
+    EXPECT_EQ(p.gfx_y, 10.0);
+    for (int y = 0; y < 60; ++y)
+        for (int x = 66; x < 200; ++x) ASSERT_EQ(pixel_at(g.framebuffer, x, y), 0u) << x << "," << y;
+    EXPECT_GT(count_set(), 0);
+    wipe();
+    p.gfx_x = 50, p.gfx_y = 10;
+    call(gfx_drawstr, p, {text(3, "abcd"), 0, 50, 30});  // an empty box draws nothing
+    EXPECT_EQ(count_set(), 0);
+    wipe();
+    p.gfx_x = 0, p.gfx_y = 0;
+    call(gfx_drawstr, p, {text(3, "ab"), 2 | 8, 100, 40});  // right and bottom aligned
+    int set_inside = 0;
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 200; ++x)
+            if (pixel_at(g.framebuffer, x, y)) {
+                ASSERT_GE(x, 84);  // 100 - 16
+                ASSERT_GE(y, 32);  // 40 - 8
+                ASSERT_LT(x, 100);
+                ++set_inside;
+            }
+    EXPECT_GT(set_inside, 0);
+}
+
 class PlatformTextTest : public TextTest {
 protected:
     // Selects slot 1 with `face` at `size`.
@@ -255,6 +282,25 @@ TEST_F(PlatformTextTest, GlyphsAreCachedAfterTheFirstDraw) {
     wipe();
     call(gfx_drawstr, p, {s});
     EXPECT_EQ(std::vector<raster::Pixel>(g.framebuffer_bits(), g.framebuffer_bits() + 200 * 60), first);
+}
+
+TEST_F(PlatformTextTest, AlignedAndClippedInItsBox) {
+    use("Arial", 16);
+    p.gfx_x = 10, p.gfx_y = 5;
+    call(gfx_drawstr, p, {text(3, "Hi"), 2, 150, 40});
+    int right = -1, left = 1000;
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 200; ++x)
+            if (pixel_at(g.framebuffer, x, y)) right = std::max(right, x), left = std::min(left, x);
+    EXPECT_LT(right, 150);
+    EXPECT_GE(right, 140);
+    EXPECT_GT(left, 120);
+    wipe();
+    p.gfx_x = 10, p.gfx_y = 5;
+    call(gfx_drawstr, p, {text(3, "Wide text here"), 0, 40, 40});  // clipped at x = 40
+    for (int y = 0; y < 60; ++y)
+        for (int x = 40; x < 200; ++x) ASSERT_EQ(pixel_at(g.framebuffer, x, y), 0u);
+    EXPECT_GT(count_set(), 0);
 }
 
 TEST_F(PlatformTextTest, BoldAndUnderlineChangeThePicture) {
