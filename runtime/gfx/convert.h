@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "runtime/int_conversions.h"
+
 namespace jsfx::gfxconv {
 
 // Pixel coordinates and sizes are limited to +-1e9: far outside any bitmap, and sums and differences of
@@ -35,6 +37,9 @@ inline int32_t trunc_i32_or_min(double v) {
     if (!(v > -2147483649.0 && v < 2147483648.0)) return INT32_MIN;
     return static_cast<int32_t>(v);
 }
+
+// v truncated toward zero to an int32; NaN gives 0, values beyond the range saturate.
+inline int32_t trunc_i32_sat(double v) { return args::to_int32(v); }
 
 // A value on the 0..1 scale as a byte: v * 255 truncated, clamped to 0..255; NaN and values outside the
 // int32 range give 0.
