@@ -31,11 +31,12 @@ std::vector<double> burst(size_t frames, size_t at, size_t length, double rate) 
     return s;
 }
 
-// Energy of (out - the input delayed by `delay` through the crossover's two bands) against the latter, dB.
-double error_against_delayed(const std::vector<double>& in, const std::vector<double>& out, int delay, double rate) {
-    tolvanek::OfflineHost reference(rate);
-    TOLVANEK_Program& p = reference.program();
-    for (int i = 0; i < 40; ++i) mem(p, p.fb + i) = 0;  // two free crossover states
+// Energy of (out - the input delayed by `delay` through the crossover's two bands) against the latter,
+// in dB; `reference` lends its crossover coefficients and two free state blocks.
+double error_against_delayed(TOLVANEK_Program& reference, const std::vector<double>& in,
+                             const std::vector<double>& out, int delay) {
+    TOLVANEK_Program& p = reference;
+    for (int i = 0; i < 40; ++i) mem(p, p.fb + i) = 0;
     double error = 0, signal = 0;
     for (size_t t = 0; t < in.size(); ++t) {
         const double x = t >= static_cast<size_t>(delay) ? in[t - delay] : 0.0;
@@ -46,21 +47,26 @@ double error_against_delayed(const std::vector<double>& in, const std::vector<do
     return 10 * std::log10(error / signal);
 }
 
-TEST(PeakShift, RatioOneIsTransparentWithExactlyTheLatency) {
-    struct Case {
-        double rate;
-        int latency;
-    } const cases[] = {{48000, 1023}, {96000, 2047}};
-    for (const Case& c : cases) {
-        tolvanek::OfflineHost host(c.rate);
-        host.program().ext_nodenorm = 1;
-        const size_t frames = static_cast<size_t>(c.rate / 2);
-        const std::vector<double> in = burst(frames, frames / 3, frames / 5, c.rate);
-        const std::vector<double> out = engine_test::render(host, in);
-        EXPECT_LT(error_against_delayed(in, out, c.latency, c.rate), -100) << c.rate << "; " << dump("ratio1", out);
-        for (int off : {-1, 1}) EXPECT_GT(error_against_delayed(in, out, c.latency + off, c.rate), -30) << c.rate;
-    }
+struct LatencyCase {
+    double rate;
+    int latency;
+};
+
+class RatioOne : public ::testing::TestWithParam<LatencyCase> {};
+
+TEST_P(RatioOne, IsTransparentWithExactlyTheLatency) {
+    const LatencyCase& c = GetParam();
+    tolvanek::OfflineHost host(c.rate);
+    host.program().ext_nodenorm = 1;
+    const size_t frames = static_cast<size_t>(c.rate * 0.3);
+    const std::vector<double> in = burst(frames, frames / 2, frames / 4, c.rate);
+    const std::vector<double> out = engine_test::render(host, in);
+    tolvanek::OfflineHost reference(c.rate);
+    EXPECT_LT(error_against_delayed(reference.program(), in, out, c.latency), -100) << dump("ratio1", out);
+    for (int off : {-1, 1}) EXPECT_GT(error_against_delayed(reference.program(), in, out, c.latency + off), -30);
 }
+
+INSTANTIATE_TEST_SUITE_P(Rates, RatioOne, ::testing::Values(LatencyCase{48000, 1023}, LatencyCase{96000, 2047}));
 
 struct ShiftCase {
     double rate, engine, semitones, expected_hz;
