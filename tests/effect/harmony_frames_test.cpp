@@ -99,7 +99,12 @@ INSTANTIATE_TEST_SUITE_P(
                       SpreadCase{0, 50, 100, 0, 1, {1, 1, 1}, {1, 1, 1}},
                       SpreadCase{0, 75, 100, -6, 0.5, {0.7517808504409083, 0.7517808504409083, 0.7517808504409083},
                                  {0.7517808504409083, 0.7517808504409083, 0.7517808504409083}},
-                      SpreadCase{1, 100, 100, 0, 0, {2, 0.7, 1.4}, {0.7, 2, 1.4}}));
+                      SpreadCase{1, 100, 100, 0, 0, {2, 0.7, 1.4}, {0.7, 2, 1.4}}),
+    [](const auto& info) {
+        const SpreadCase& c = info.param;
+        return std::string(c.spread > 0 ? "spread" : "no_spread") + "_dry_wet" +
+               std::to_string(static_cast<int>(c.dry_wet));
+    });
 
 TEST(HarmonyFrame, OnlyRunningVoicesAreShiftedIntoTheirOwnBlocks) {
     tolvanek::OfflineHost host(rate);

@@ -231,25 +231,30 @@ TEST(KeyTrackingSignal, GSharpInEMajorGetsItsThirdAndFifth) {
     }
 }
 
-TEST(KeyTrackingSignal, DriftOfSixTenthsKeepsTheNoteEightTenthsMoveIt) {
-    struct Case {
-        double drift, held, interval;  // G# held: +4 is a third of 3; A held: +4 is a third of 4
-    } const cases[] = {{0.6, 68, 3}, {0.8, 69, 4}};
-    for (const Case& c : cases) {
-        const double first = note_hz(68), second = note_hz(68 + c.drift);
-        const size_t change = 24576, start = change + 16384, window = 12288;
-        std::vector<double> in(start + 2 * window + 512);
-        double phase = 0;
-        for (size_t i = 0; i < in.size(); ++i) {  // phase-continuous step in frequency
-            in[i] = 0.5 * std::sin(phase);
-            phase += 2 * engine_test::pi * (i < change ? first : second) / rate;
-        }
-        const HarmonyRender r = harmonise(in, 4, 0);
-        EXPECT_EQ(r.held_note, c.held) << c.drift;
-        const double voice = second * std::pow(2.0, c.interval / 12);
-        const double f = engine_test::frequency_near(r.out, voice, rate, start, window);
-        EXPECT_NEAR(engine_test::cents(f, voice), 0, 0.1) << c.drift << "; " << engine_test::dump("drift", r.out);
+struct DriftCase {
+    double drift, held, interval;  // G# held: +4 is a third of 3; A held: +4 is a third of 4
+};
+
+class HeldNoteDrift : public ::testing::TestWithParam<DriftCase> {};
+
+TEST_P(HeldNoteDrift, SixTenthsKeepTheNoteEightTenthsMoveIt) {
+    const DriftCase& c = GetParam();
+    const double first = note_hz(68), second = note_hz(68 + c.drift);
+    const size_t change = 24576, start = change + 16384, window = 12288;
+    std::vector<double> in(start + 2 * window + 512);
+    double phase = 0;
+    for (size_t i = 0; i < in.size(); ++i) {  // phase-continuous step in frequency
+        in[i] = 0.5 * std::sin(phase);
+        phase += 2 * engine_test::pi * (i < change ? first : second) / rate;
     }
+    const HarmonyRender r = harmonise(in, 4, 0);
+    EXPECT_EQ(r.held_note, c.held);
+    const double voice = second * std::pow(2.0, c.interval / 12);
+    const double f = engine_test::frequency_near(r.out, voice, rate, start, window);
+    EXPECT_NEAR(engine_test::cents(f, voice), 0, 0.1) << engine_test::dump("drift", r.out);
 }
+
+INSTANTIATE_TEST_SUITE_P(KeyTrackingSignal, HeldNoteDrift, ::testing::Values(DriftCase{0.6, 68, 3}, DriftCase{0.8, 69, 4}),
+                         [](const auto& info) { return info.param.drift < 0.7 ? "six_tenths" : "eight_tenths"; });
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,12 @@ INSTANTIATE_TEST_SUITE_P(
                       OctaveCase{0, 0, 25, 220, 1, 440, 0.5}, OctaveCase{0, 0, -30, 220, 1, 110, 0.6},
                       OctaveCase{1, 0, -50, 220, 1, 110, 1},
                       // A shifted main voice: both voices come from the one analysis of each hop.
-                      OctaveCase{0, 7, 50, 329.6275569128699, 1, 659.2551138257398, 1}));
+                      OctaveCase{0, 7, 50, 329.6275569128699, 1, 659.2551138257398, 1}),
+    [](const auto& info) {
+        const OctaveCase& c = info.param;
+        const int octave = static_cast<int>(c.octave);
+        return std::string(c.engine == 0 ? "LD" : "LD0") + "_pitch" + std::to_string(static_cast<int>(c.pitch)) +
+               (octave < 0 ? "_octave_minus" : "_octave_plus") + std::to_string(std::abs(octave));
+    });
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "effect/audio/offline_host.h"
@@ -66,7 +68,8 @@ TEST_P(RatioOne, IsTransparentWithExactlyTheLatency) {
     for (int off : {-1, 1}) EXPECT_GT(error_against_delayed(reference.program(), in, out, c.latency + off), -30);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, RatioOne, ::testing::Values(LatencyCase{48000, 1023}, LatencyCase{96000, 2047}));
+INSTANTIATE_TEST_SUITE_P(Rates, RatioOne, ::testing::Values(LatencyCase{48000, 1023}, LatencyCase{96000, 2047}),
+                         [](const auto& info) { return "at" + std::to_string(static_cast<int>(info.param.rate)); });
 
 struct ShiftCase {
     double rate, engine, semitones, expected_hz;
@@ -96,7 +99,14 @@ INSTANTIATE_TEST_SUITE_P(LdAndLd0, ShiftedSine,
                          ::testing::Values(ShiftCase{48000, 0, 7, 329.63}, ShiftCase{48000, 0, -5, 164.81},
                                            ShiftCase{48000, 0, 12, 440.00}, ShiftCase{48000, 1, 7, 329.63},
                                            ShiftCase{48000, 1, -5, 164.81}, ShiftCase{48000, 1, 12, 440.00},
-                                           ShiftCase{44100, 0, 3, 261.63}, ShiftCase{96000, 0, -12, 110.00}));
+                                           ShiftCase{44100, 0, 3, 261.63}, ShiftCase{96000, 0, -12, 110.00}),
+                         [](const auto& info) {
+                             const ShiftCase& c = info.param;
+                             const int semitones = static_cast<int>(c.semitones);
+                             return std::string(c.engine == 0 ? "LD" : "LD0") + "_at" +
+                                    std::to_string(static_cast<int>(c.rate)) + (semitones < 0 ? "_down" : "_up") +
+                                    std::to_string(std::abs(semitones));
+                         });
 
 // A program with one steady 220 Hz frame analysed on its left channel, for the shift's own rules.
 struct AnalysedFrame {
