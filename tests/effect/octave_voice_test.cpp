@@ -10,6 +10,7 @@
 
 #include "effect/audio/offline_host.h"
 #include "engine_signal.h"
+#include "runtime/slots.h"
 #include "tone_measure.h"
 
 namespace {
@@ -63,5 +64,29 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(c.engine == 0 ? "LD" : "LD0") + "_pitch" + std::to_string(static_cast<int>(c.pitch)) +
                (octave < 0 ? "_octave_minus" : "_octave_plus") + std::to_string(std::abs(octave));
     });
+
+// With Pitch 0 the main voice is not resynthesised in Oct: its queue stays as the reset left it.
+TEST(OctaveFrame, UnshiftedMainVoiceIsLeftAlone) {
+    for (double pitch : {0.0, 0.004, 2.0}) {
+        tolvanek::OfflineHost host(rate);
+        TOLVANEK_Program& p = host.program();
+        host.set_slider(2, 0);  // Free: 0.004 stays below the shift threshold
+        host.set_slider(3, 1);
+        host.set_slider(4, 50);
+        host.set_slider(1, pitch);
+        engine_test::render(host, engine_test::sine(220, rate, 10240, 0.5));
+        double main = 0, octave = 0;
+        for (int i = 0; i < 512; ++i) {
+            main += std::fabs(jsfx::script::mem(p, p.left.oq + i));
+            octave += std::fabs(jsfx::script::mem(p, p.left.oq2 + i));
+        }
+        EXPECT_GT(octave, 0) << pitch;
+        if (pitch >= 0.005) {
+            EXPECT_GT(main, 0) << pitch;
+        } else {
+            EXPECT_EQ(main, 0.0) << pitch;
+        }
+    }
+}
 
 }  // namespace
