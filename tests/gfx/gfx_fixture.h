@@ -1,0 +1,27 @@
+// A minimal program with a drawing context for the graphics tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "runtime/gfx/gfx_context.h"
+#include "runtime/program.h"
+
+class TestProgram : public jsfx::Program {
+public:
+    TestProgram() : Program(nullptr, 0, nullptr, 0, 0, 1024) {}
+    void run_init() override {}
+    void run_slider() override {}
+    void run_block() override {}
+    void run_sample() override {}
+    void run_gfx() override {}
+    void run_serialize() override {}
+    void clear_vars() override {}
+    void enum_vars(VarCallback, void*) override {}
+};
+
+class GfxFixture : public ::testing::Test {
+protected:
+    GfxFixture() { p.gfx = &g; }
+    TestProgram p;
+    jsfx::GfxContext g;
+};
