@@ -25,6 +25,8 @@ struct EchoSettings {
     bool output_nan = false;     // output NaN instead
     int inputs = 2, outputs = 2;
     uint8_t midi_in = 0, midi_out = 0;
+    int send_count = 0;        // events the block section sends, from `send`
+    jsfx::MidiEvent send[16] = {};
 };
 inline EchoSettings& echo_settings() {
     static EchoSettings s;
@@ -50,6 +52,10 @@ public:
             block_slider2[block_count] = slider[1];
         }
         ++block_count;
+        received_count = 0;
+        for (const jsfx::MidiEvent& e : midi_in)
+            if (received_count < 16) received[received_count++] = e;
+        for (int i = 0; i < settings.send_count; ++i) midi_out.push_back(settings.send[i]);
     }
     void run_sample() override {
         for (int c = 0; c < settings.outputs; ++c)
@@ -65,6 +71,8 @@ public:
     int block_lengths[max_blocks] = {};
     double block_slider1[max_blocks] = {};
     double block_slider2[max_blocks] = {};
+    jsfx::MidiEvent received[16] = {};  // the last block's MIDI input
+    int received_count = 0;
 };
 
 inline const jsfx::SliderDescriptor echo_sliders[2] = {
