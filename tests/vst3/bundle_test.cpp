@@ -36,7 +36,8 @@ protected:
         if (exit) {
             EXPECT_TRUE(exit());
         }
-        if (handle) dlclose(handle);
+        // The module stays loaded: the runtime's process-wide tables (shared memory) are made to live
+        // until the process ends, and the leak checker cannot see them once the module is unloaded.
     }
     void* handle = nullptr;
     bool (*entry)(void*) = nullptr;
