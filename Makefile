@@ -16,6 +16,9 @@ build: deps
 
 demo: build
 	$(BUILD)/tools/tolvanek-demo
+	mkdir -p out
+	python3 tools/make-test-phrase.py out/test-phrase.wav
+	$(BUILD)/tools/tolvanek-render --set pitch=-3 out/test-phrase.wav out/test-phrase-down-3.wav
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

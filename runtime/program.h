@@ -65,6 +65,7 @@ public:
     static constexpr int sample_channels = 64;
     static constexpr int slider_count = 256;
     static constexpr int string_slot_count = 1024;
+    static constexpr std::size_t midi_event_capacity = 4096;  // reserved in midi_in and midi_out
 
     // Builds the variable block and maps `memory_slots` slots (0 or too many: the default count).
     // Throws std::bad_alloc when the mapping fails; nothing else throws.
@@ -92,9 +93,25 @@ public:
     // The 1-based number of the slider whose variable lies at `address`, 0 for any other address.
     int slider_number_of(const double* address) const;
 
+    // Takes the block's incoming MIDI events (runtime/builtins_midi.cpp): copies them into midi_in (unless
+    // they are midi_in already; at most midi_event_capacity), sorts them stably by offset, empties
+    // midi_out, rewinds the read index and stores the block length. Allocates nothing.
+    void set_midi_input(const MidiEvent* events, std::size_t count, int32_t block_length);
+
     // Shared memory (runtime/gmem.cpp).
     void attach_gmem(const char* name);
     void save_gmem();
+
+    // Strings (runtime/strings.cpp, runtime/format_string.cpp): handle resolution, embedded-file
+    // lookup and the formatting engine behind sprintf. See runtime/strings.h.
+    const std::string* read_string(double handle) const;
+    std::string* write_string(double handle);
+    const EmbeddedFile* find_embedded_file(double x) const;
+    int format_string(const std::string& format, std::string& out, int value_count,
+                      const double* const* values) const;
+    // Audio files opened by file_open (runtime/audio_file.cpp). See runtime/audio_file.h.
+    double audio_file_avail(int64_t handle) const;
+    bool audio_file_read(int64_t handle, double& out);
 
     // Slider n (1..256) as a variable; any other n reaches the spare slot.
     double& slider_var(int n) { return n >= 1 && n <= slider_count ? slider[n - 1] : dummy; }

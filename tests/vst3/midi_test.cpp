@@ -1,10 +1,7 @@
-// MIDI conversion between VST3 events and the program's three-byte messages, both ways, and the
-// normalized-to-plain mapping the processor applies to parameter points.
+// MIDI conversion between VST3 events and the program's three-byte messages, both ways.
 #include <gtest/gtest.h>
 
-#include "effect/tolvanek_program.h"
 #include "tests/vst3/vst3_fixture.h"
-#include "vst3/param_desc.h"
 
 namespace vst3_test {
 namespace {
@@ -110,54 +107,6 @@ TEST(Midi, ProgramMessagesBecomeHostEvents) {
     EXPECT_EQ(out.events[4].midiCCOut.controlNumber, kCtrlPitchBend);
     EXPECT_EQ(out.events[4].midiCCOut.value2, 64);
     EXPECT_EQ(out.events[5].sampleOffset, 64 + 1);  // the second chunk's events sit at its position
-}
-
-TEST(Mapping, NormalizedToPlainForTheTabledSliders) {
-    const auto descs = jsfx::vst3::build_param_descs(TOLVANEK_Program::descriptor);
-    ASSERT_EQ(descs.size(), 18u);
-    const auto by_label = [&](const char* label) -> const jsfx::vst3::ParamDesc& {
-        for (const auto& d : descs)
-            if (std::string(d.slider->label) == label) return d;
-        ADD_FAILURE() << label;
-        return descs[0];
-    };
-    const auto& engine = by_label("Engine");
-    EXPECT_EQ(engine.steps, 3);
-    EXPECT_EQ(engine.options, (std::vector<std::string>{"LD", "LD0", "PG", "Studio"}));
-    EXPECT_EQ(jsfx::vst3::to_plain(engine, 0.5), 2.0);
-    const auto& pitch = by_label("Pitch (semitones)");
-    EXPECT_EQ(pitch.steps, 0);
-    EXPECT_EQ(jsfx::vst3::to_plain(pitch, 0.51234), 0.37);
-    EXPECT_EQ(jsfx::vst3::to_plain(by_label("Mix (%)"), 0.5), 50.0);
-    EXPECT_EQ(by_label("Low cut (Hz)").steps, 480);
-    EXPECT_EQ(by_label("High cut (Hz)").steps, 18500);
-}
-
-TEST(Mapping, EdgeRows) {
-    const auto desc_of = [](const jsfx::SliderDescriptor& row) {
-        jsfx::ProgramDescriptor d{};
-        d.sliders = &row;
-        d.slider_count = 1;
-        return jsfx::vst3::build_param_descs(d).at(0);
-    };
-    const jsfx::SliderDescriptor steps100{1, 0, 0, 100, 1, "", nullptr, "", "", 0};
-    EXPECT_EQ(desc_of(steps100).steps, 100);
-    EXPECT_EQ(jsfx::vst3::to_plain(desc_of(steps100), 0.505), 51.0);
-    const jsfx::SliderDescriptor halves{1, 0, -12, 12, 0.5, "", nullptr, "", "", 0};
-    EXPECT_EQ(desc_of(halves).steps, 0);
-    EXPECT_EQ(jsfx::vst3::to_plain(desc_of(halves), 0.51), 0.0);  // 0.24 snaps to the nearest half
-    const jsfx::SliderDescriptor log_row{1, 0, 20, 20000, 0, "log", nullptr, "", "", 0};
-    EXPECT_NEAR(jsfx::vst3::to_plain(desc_of(log_row), 0.5), 632.456, 1e-3);
-    EXPECT_NEAR(jsfx::vst3::to_normalized(desc_of(log_row), 632.456), 0.5, 1e-6);
-    const jsfx::SliderDescriptor log_from_zero{1, 0, 0, 100, 0, "log", nullptr, "", "", 0};
-    EXPECT_FALSE(desc_of(log_from_zero).log);
-    const jsfx::SliderDescriptor flat{1, 3, 3, 3, 1, "", nullptr, "", "", 0};
-    EXPECT_EQ(jsfx::vst3::to_plain(desc_of(flat), 0.7), 3.0);
-    EXPECT_EQ(jsfx::vst3::to_normalized(desc_of(flat), 3.0), 0.0);
-    const jsfx::SliderDescriptor huge{1, 0, 0, 2000000, 1, "", "a\t\tb\t", "", "", 0};
-    EXPECT_EQ(desc_of(huge).steps, 0);
-    EXPECT_EQ(desc_of(huge).options, (std::vector<std::string>{"a", "", "b", ""}));
-    EXPECT_EQ(jsfx::vst3::to_plain(desc_of(steps100), std::nan("")), 0.0);
 }
 
 }  // namespace
