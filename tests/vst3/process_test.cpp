@@ -195,3 +195,32 @@ TEST(ProcessOrder, CallsOutOfOrderAreRefusedOrSilent) {
 
 }  // namespace
 }  // namespace vst3_test
+
+namespace vst3_test {
+namespace {
+
+TEST(ProcessLatency, PublishedAfterACallThatRanAndMarkedOnlyWhenItChanges) {
+    EchoSettings s;
+    s.latency = 64;
+    EchoProcessor proc(48000.0, 1024, s);
+    auto& shared = *proc->instance();
+    EXPECT_EQ(proc->getLatencySamples(), 64u);  // from initialize, without a mark
+    EXPECT_FALSE(shared.latency_changed.load());
+    Buffers<float> io(2, 32);
+    ProcessData data = io.data(32);
+    proc->process(data);
+    EXPECT_FALSE(shared.latency_changed.load());
+    proc.program().pdc_delay = 300.4;
+    proc.program().ext_tail_size = 10.5;
+    proc->process(data);
+    EXPECT_TRUE(shared.latency_changed.exchange(false));
+    EXPECT_EQ(proc->getLatencySamples(), 300u);
+    EXPECT_EQ(proc->getTailSamples(), 11u);
+    proc.program().pdc_delay = std::nan("");
+    proc->process(data);
+    EXPECT_TRUE(shared.latency_changed.load());
+    EXPECT_EQ(proc->getLatencySamples(), 0u);
+}
+
+}  // namespace
+}  // namespace vst3_test
