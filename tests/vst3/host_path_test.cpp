@@ -58,21 +58,10 @@ TEST_F(HostPath, BundleOutputEqualsTheDirectProgram) {
     for (int pos = 0; pos < total; pos += block) {
         double* ins[2] = {in_l.data() + pos, in_r.data() + pos};
         double* outs[2] = {out_l.data() + pos, out_r.data() + pos};
-        AudioBusBuffers in{}, out{};
-        in.numChannels = out.numChannels = 2;
-        in.channelBuffers64 = ins;
-        out.channelBuffers64 = outs;
         Hosting::ParameterChanges changes;
         if (pos == 0) changes.add(1, 0, 0.4);
-        ProcessData data{};
-        data.processMode = kOffline;
-        data.symbolicSampleSize = kSample64;
-        data.numSamples = block;
-        data.numInputs = data.numOutputs = 1;
-        data.inputs = &in;
-        data.outputs = &out;
-        data.inputParameterChanges = &changes;
-        ASSERT_EQ(plugin->processor()->process(data), kResultOk);
+        Hosting::StereoCall call(ins, outs, block, &changes);
+        ASSERT_EQ(plugin->processor()->process(call.data), kResultOk);
     }
     EXPECT_EQ(plugin->processor()->getLatencySamples(), 1023u);
     for (int k = 0; k < total; ++k) {

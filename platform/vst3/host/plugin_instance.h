@@ -16,6 +16,36 @@
 
 namespace Steinberg::Hosting {
 
+// The buses and process data of one call with one stereo bus in and one out (which may share their
+// channel arrays, for processing in place). Keep it alive for the call.
+struct StereoCall {
+    template <typename Sample>
+    StereoCall(Sample* const* in, Sample* const* out, int32 samples, Vst::IParameterChanges* changes = nullptr,
+               int32 process_mode = Vst::kOffline) {
+        in_bus.numChannels = out_bus.numChannels = 2;
+        for (int c = 0; c < 2; ++c) {
+            in_ptrs[c] = const_cast<void*>(static_cast<const void*>(in[c]));
+            out_ptrs[c] = out[c];
+        }
+        in_bus.channelBuffers32 = reinterpret_cast<Vst::Sample32**>(in_ptrs);
+        out_bus.channelBuffers32 = reinterpret_cast<Vst::Sample32**>(out_ptrs);
+        data.processMode = process_mode;
+        data.symbolicSampleSize = sizeof(Sample) == 8 ? Vst::kSample64 : Vst::kSample32;
+        data.numSamples = samples;
+        data.numInputs = data.numOutputs = 1;
+        data.inputs = &in_bus;
+        data.outputs = &out_bus;
+        data.inputParameterChanges = changes;
+    }
+    StereoCall(const StereoCall&) = delete;
+    StereoCall& operator=(const StereoCall&) = delete;
+
+    void* in_ptrs[2] = {};
+    void* out_ptrs[2] = {};
+    Vst::AudioBusBuffers in_bus{}, out_bus{};
+    Vst::ProcessData data{};
+};
+
 class PluginInstance {
 public:
     // The first "Audio Module Class" of `factory`. Null with a reason in `error` when it cannot be
