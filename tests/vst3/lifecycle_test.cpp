@@ -9,6 +9,7 @@
 #include "platform/vst3/message.h"
 #include "platform/vst3/strings.h"
 #include "runtime/gmem.h"
+#include "runtime/preset_store.h"
 #include "tests/vst3/vst3_fixture.h"
 
 namespace vst3_test {
@@ -211,6 +212,7 @@ TEST(ProcessorFolders, SharedMemoryFolderIsCreatedAndPresetFolderChosen) {
         EXPECT_TRUE(std::filesystem::is_directory(root + "/gmem/deep"));
         EXPECT_EQ(jsfx::gmem_folder(), root + "/gmem/deep");
         EXPECT_EQ(proc->preset_folder(), root + "/presets");
+        EXPECT_EQ(jsfx::preset_folder(), root + "/presets");
         EXPECT_FALSE(std::filesystem::exists(root + "/presets"));  // not created here
     }
     unsetenv("JSFX_GMEM_DIR");
@@ -223,6 +225,7 @@ TEST(ProcessorFolders, SharedMemoryFolderIsCreatedAndPresetFolderChosen) {
         EchoProcessor proc;
         EXPECT_EQ(jsfx::gmem_folder(), "");
         EXPECT_EQ(proc->preset_folder(), "");
+        EXPECT_EQ(jsfx::preset_folder(), "");
     }
     if (!home.empty()) setenv("HOME", home.c_str(), 1);
     std::filesystem::remove_all(root);
