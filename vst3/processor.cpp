@@ -116,7 +116,7 @@ tresult Processor::terminate() { return AudioEffect::terminate(); }
 
 tresult Processor::connect(IConnectionPoint* other) {
     const tresult result = AudioEffect::connect(other);
-    if (!shared) return result;
+    if (result != kResultOk || !shared) return result;  // a refused connection sends nothing
     IMessage* message = allocateMessage();
     if (!message) return result;
     message->setMessageID("jsfx.shared");

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/vst3/host/host_objects.h"
 #include "platform/vst3/message.h"
 #include "platform/vst3/strings.h"
 #include "runtime/gmem.h"
@@ -201,6 +202,22 @@ TEST(ProcessorConnect, TellsThePeerTheInstanceId) {
     EXPECT_EQ(peer.ids[0], "jsfx.shared");
     EXPECT_EQ(peer.values[0], proc->instance()->registry_id);
     EXPECT_EQ(jsfx::vst3::find_shared(peer.values[0]), proc->instance());
+}
+
+TEST(ProcessorConnect, UsesTheHostsMessageWhenTheHostMakesOne) {
+    auto* host = new Hosting::HostApplication("test host");
+    Peer peer;
+    EchoProcessor proc;
+    ASSERT_EQ(proc->initialize(static_cast<IHostApplication*>(host)), kResultOk);  // a fresh instance
+    EXPECT_EQ(proc->connect(&peer), kResultOk);
+    ASSERT_EQ(peer.values.size(), 1u);
+    EXPECT_EQ(peer.values[0], proc->instance()->registry_id);
+    EXPECT_EQ(proc->connect(&peer), kResultFalse);  // already connected: no second message
+    EXPECT_EQ(peer.values.size(), 1u);
+    EXPECT_EQ(proc->disconnect(&peer), kResultOk);
+    proc->terminate();
+    EXPECT_EQ(host->reference_count(), 1u);  // terminate let the context go
+    host->release();
 }
 
 TEST(ProcessorFolders, SharedMemoryFolderIsCreatedAndPresetFolderChosen) {
