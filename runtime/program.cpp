@@ -91,6 +91,8 @@ Program::Program(const StringLiteral* literals, int literal_count, const char* c
         }
         extra_strings.resize(static_cast<std::size_t>(extra_pool_size > 0 ? extra_pool_size : 0));
         string_slots.resize(string_slot_count);
+        midi_in.reserve(midi_event_capacity);
+        midi_out.reserve(midi_event_capacity);
     } catch (...) {
         munmap(memory, std::size_t{memory_slots} * sizeof(double));
         throw;

@@ -65,6 +65,7 @@ public:
     static constexpr int sample_channels = 64;
     static constexpr int slider_count = 256;
     static constexpr int string_slot_count = 1024;
+    static constexpr std::size_t midi_event_capacity = 4096;  // reserved in midi_in and midi_out
 
     // Builds the variable block and maps `memory_slots` slots (0 or too many: the default count).
     // Throws std::bad_alloc when the mapping fails; nothing else throws.
@@ -91,6 +92,11 @@ public:
     void clear_memory();
     // The 1-based number of the slider whose variable lies at `address`, 0 for any other address.
     int slider_number_of(const double* address) const;
+
+    // Takes the block's incoming MIDI events (runtime/builtins_midi.cpp): copies them into midi_in (unless
+    // they are midi_in already; at most midi_event_capacity), sorts them stably by offset, empties
+    // midi_out, rewinds the read index and stores the block length. Allocates nothing.
+    void set_midi_input(const MidiEvent* events, std::size_t count, int32_t block_length);
 
     // Shared memory (runtime/gmem.cpp).
     void attach_gmem(const char* name);

@@ -55,19 +55,24 @@ inline int32_t loop_count(double c) {
 }
 
 // The magnitude of v truncated to an unsigned 64-bit integer (2^64 and above saturate, NaN is 0).
+// Values below 2^63 take the signed conversions, which are single instructions on x86-64.
 inline uint64_t to_u64(double v) {
     const double a = std::fabs(v);
     if (!(a >= 1.0)) return 0;
+    if (a < 9223372036854775808.0) return static_cast<uint64_t>(static_cast<int64_t>(a));
     if (a >= 18446744073709551616.0) return UINT64_MAX;
     return static_cast<uint64_t>(a);
+}
+inline double from_u64(uint64_t v) {
+    return v < (uint64_t{1} << 63) ? static_cast<double>(static_cast<int64_t>(v)) : static_cast<double>(v);
 }
 
 inline double imod(double a, double b) {
     const uint64_t d = to_u64(b);
-    return d == 0 ? 0.0 : static_cast<double>(to_u64(a) % d);
+    return d == 0 ? 0.0 : from_u64(to_u64(a) % d);
 }
-inline double iand(double a, double b) { return static_cast<double>(to_u64(a) & to_u64(b)); }
-inline double ior(double a, double b) { return static_cast<double>(to_u64(a) | to_u64(b)); }
+inline double iand(double a, double b) { return from_u64(to_u64(a) & to_u64(b)); }
+inline double ior(double a, double b) { return from_u64(to_u64(a) | to_u64(b)); }
 
 // Ring-buffer wrap: whole-number position `pos` AND (size - 1), for power-of-two sizes.
 inline double wrap(double pos, double size_mask) { return iand(pos, size_mask); }

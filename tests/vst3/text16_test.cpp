@@ -1,0 +1,84 @@
+// Guards the UTF-8 <-> UTF-16 conversion of host texts: exact code units, cuts that never split a
+// character, and malformed input turned into U+FFFD instead of garbage or a fault.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "vst3/text16.h"
+
+namespace {
+
+using namespace jsfx::vst3;
+
+std::u16string to16(std::string_view text, std::size_t capacity = text16_units) {
+    char16_t buffer[text16_units * 2];
+    const std::size_t n = utf8_to_utf16(text, buffer, capacity);
+    EXPECT_EQ(buffer[n], u'\0');
+    return std::u16string(buffer, n);
+}
+
+TEST(Text16, ConvertsBothWays) {
+    struct Case {
+        const char* utf8;
+        const char16_t* utf16;
+    };
+    const Case cases[] = {
+        {"", u""},
+        {"Studio", u"Studio"},
+        {"Отмена", u"Отмена"},
+        {"\u2039 -6.0 dB \u203a", u"\u2039 -6.0 dB \u203a"},
+        {"\xF0\x9F\x8E\xB8", u"\U0001F3B8"},  // guitar, a surrogate pair
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(to16(c.utf8), std::u16string(c.utf16)) << c.utf8;
+        EXPECT_EQ(utf16_to_utf8(c.utf16, text16_units), c.utf8);
+    }
+    EXPECT_EQ(utf16_to_utf8(nullptr, text16_units), "");
+}
+
+TEST(Text16, CutsFitTheArrayAtACharacterBoundary) {
+    const std::string long_ascii(200, 'x');
+    EXPECT_EQ(to16(long_ascii).size(), text16_units - 1);
+
+    // 126 letters then a pair: the pair would need units 126 and 127, leaving no room for the end.
+    const std::string before_pair = std::string(126, 'a') + "\xF0\x9F\x8E\xB8";
+    EXPECT_EQ(to16(before_pair), std::u16string(126, u'a'));
+    EXPECT_EQ(to16(std::string(125, 'a') + "\xF0\x9F\x8E\xB8").size(), 127u);
+
+    char16_t one[1] = {u'z'};
+    EXPECT_EQ(utf8_to_utf16("abc", one, 1), 0u);
+    EXPECT_EQ(one[0], u'\0');
+    EXPECT_EQ(utf8_to_utf16("abc", nullptr, 5), 0u);
+
+    // A full array without its terminator is read up to its size.
+    char16_t full[3] = {u'a', u'b', u'c'};
+    EXPECT_EQ(utf16_to_utf8(full, 3), "abc");
+    EXPECT_EQ(utf16_to_utf8(full, 2), "ab");
+}
+
+TEST(Text16, MalformedInputBecomesReplacementCharacters) {
+    struct Case {
+        const char* name;
+        std::string utf8;
+        std::u16string utf16;
+    };
+    const Case cases[] = {
+        {"stray continuation", "a\x80z", u"a\uFFFDz"},
+        {"truncated at the end", "a\xD0", u"a\uFFFD"},
+        {"truncated before ascii", "\xE2\x80z", u"\uFFFDz"},
+        {"overlong slash", "\xC0\xAF", u"\uFFFD"},
+        {"encoded surrogate", "\xED\xA0\x80", u"\uFFFD"},
+        {"above U+10FFFF", "\xF4\x90\x80\x80", u"\uFFFD"},
+        {"invalid lead", "\xFF", u"\uFFFD"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(to16(c.utf8), c.utf16) << c.name;
+
+    const char16_t lone_high[] = {u'a', 0xD83C, u'b', 0};
+    EXPECT_EQ(utf16_to_utf8(lone_high, text16_units), "a\xEF\xBF\xBD" "b");
+    const char16_t lone_low[] = {0xDFB8, 0};
+    EXPECT_EQ(utf16_to_utf8(lone_low, text16_units), "\xEF\xBF\xBD");
+    const char16_t high_at_limit[] = {u'a', 0xD83C, 0xDFB8};
+    EXPECT_EQ(utf16_to_utf8(high_at_limit, 2), "a\xEF\xBF\xBD");
+}
+
+}  // namespace
