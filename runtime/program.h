@@ -102,6 +102,17 @@ public:
     void attach_gmem(const char* name);
     void save_gmem();
 
+    // Strings (runtime/strings.cpp, runtime/format_string.cpp): handle resolution, embedded-file
+    // lookup and the formatting engine behind sprintf. See runtime/strings.h.
+    const std::string* read_string(double handle) const;
+    std::string* write_string(double handle);
+    const EmbeddedFile* find_embedded_file(double x) const;
+    int format_string(const std::string& format, std::string& out, int value_count,
+                      const double* const* values) const;
+    // Audio files opened by file_open (runtime/audio_file.cpp). See runtime/audio_file.h.
+    double audio_file_avail(int64_t handle) const;
+    bool audio_file_read(int64_t handle, double& out);
+
     // Slider n (1..256) as a variable; any other n reaches the spare slot.
     double& slider_var(int n) { return n >= 1 && n <= slider_count ? slider[n - 1] : dummy; }
 

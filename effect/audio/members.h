@@ -1,2 +1,61 @@
 // Member declarations of TOLVANEK_Program for the audio side; included inside the class body.
+//
+// The channel routines take the channel's variable set (`left` or `right`); every buffer they touch is
+// reached through that set's base variables, so the two channels never share state.
+
+// ---- init section, engine part (init_engine.cpp, channel_reset.cpp, windows.cpp) ----
 void init_engine();
+void set_buffer_bases();
+void set_sizes();
+void fill_scale_table();
+double define_scale(double row, double count, double d1, double d2, double d3, double d4, double d5,
+                    double d6, double d7);
+void measure_fft_conventions();
+void compute_windows();
+void set_tuner_sizes();
+void init_channel(TolvanekChannel& ch, double offset);
+void reset_channel(TolvanekChannel& ch);
+void clear_shift_buffers(TolvanekChannel& ch);
+void clear_studio_buffers(TolvanekChannel& ch);
+double wrap_phase(double p);
+
+// ---- filter design (filter_design.cpp) ----
+void design_biquad(double slot, bool highpass, double freq, double q);
+void design_crossover(double freq);
+void design_tuner_lowpass();
+
+// ---- block section (block_section.cpp) ----
+double slider_in_range(int number);
+void restart_on_transport();
+void design_cut_filters();
+void request_engine();
+void set_pitch_and_octave();
+void set_mix_and_harmony();
+void track_key(TolvanekChannel& ch);
+
+// ---- sample section and channel path (sample_section.cpp, channel_path.cpp) ----
+void switch_engine_sample();
+double process_channel_sample(TolvanekChannel& ch, double channel_index, double x);
+void run_frame(TolvanekChannel& ch);
+double mix_channel(TolvanekChannel& ch, double high_source, double d, double P, double O, double h);
+double cut_filters(double channel_index, double y);
+void feed_tuner(TolvanekChannel& ch, double x);
+
+// ---- crossover and tuner (crossover.cpp, tuner.cpp) ----
+double run_sections(double bank, double sections, double state, double x);
+double crossover_filter(double bank, double state, double x);
+double tuner_lowpass(TolvanekChannel& ch, double x);
+void tuner_detect(TolvanekChannel& ch);
+double tuner_pick_lag(double& highest);
+void tuner_no_pitch(TolvanekChannel& ch);
+
+// ---- frame engines (frame_engines.cpp) ----
+void analyze_frame(TolvanekChannel& ch, double phase_ref);
+void pick_peaks(TolvanekChannel& ch, double threshold);
+void shift_frame(TolvanekChannel& ch, double ratio, double bin_limit, double rot_base, double ola_base,
+                 double queue_base);
+void octave_frame(TolvanekChannel& ch);
+void pg_frame(TolvanekChannel& ch, double ratio);
+void studio_frame(TolvanekChannel& ch, double ratio);
+double studio_output_sample(TolvanekChannel& ch, double t);
+void harmony_frame(TolvanekChannel& ch);

@@ -1,6 +1,7 @@
 // The kit's entry points: picks the vector kernel when the processor has it, else the scalar one.
 #include "platform/fft/fft.h"
 
+#include "platform/fft/fft_avx2.h"
 #include "platform/fft/fft_tables.h"
 
 namespace jsfx::platform::fft {
@@ -16,6 +17,10 @@ struct Kernel {
 const Kernel& kernel() {
     static const Kernel chosen = [] {
         detail::tables();
+        detail::vector_tables();
+        __builtin_cpu_init();
+        if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
+            return Kernel{avx2::complex_transform, avx2::real_transform, "avx2"};
         return Kernel{reference::complex_transform, reference::real_transform, "scalar"};
     }();
     return chosen;

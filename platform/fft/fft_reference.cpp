@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/fft/fft.h"
+#include "platform/fft/fft_real_steps.h"
 #include "platform/fft/fft_tables.h"
 
 namespace jsfx::platform::fft::reference {
@@ -55,32 +56,11 @@ void real_transform(double* data, int n, bool inverse) {
     const int stride = detail::root_count / n;
     if (!inverse) {
         transform(z, lg - 1, false);
-        const Complex z0 = z[0];
-        z[0] = Complex{z0.re + z0.im, z0.re - z0.im};
-        for (int k = 1; k <= m / 2; ++k) {
-            const Complex a = z[k];
-            const Complex b = z[m - k];
-            const Complex even{0.5 * (a.re + b.re), 0.5 * (a.im - b.im)};
-            const Complex odd{0.5 * (a.im + b.im), -0.5 * (a.re - b.re)};  // (a - conj b) / 2i
-            const Complex w = t.roots[static_cast<std::size_t>(k * stride)];
-            const Complex tw{odd.re * w.re - odd.im * w.im, odd.re * w.im + odd.im * w.re};
-            z[k] = Complex{even.re + tw.re, even.im + tw.im};
-            z[m - k] = Complex{even.re - tw.re, -(even.im - tw.im)};
-        }
+        detail::real_edge_step(z);
+        for (int k = 1; k <= m / 2; ++k) detail::real_forward_step(z, m, k, t.roots[static_cast<std::size_t>(k * stride)]);
     } else {
-        const Complex x0 = z[0];
-        z[0] = Complex{x0.re + x0.im, x0.re - x0.im};
-        for (int k = 1; k <= m / 2; ++k) {
-            const Complex a = z[k];
-            const Complex b = z[m - k];
-            const Complex sum{a.re + b.re, a.im - b.im};    // a + conj b
-            const Complex diff{a.re - b.re, a.im + b.im};   // a - conj b
-            const Complex w = t.roots[static_cast<std::size_t>(k * stride)];  // conj(w) below
-            const Complex c{diff.re * w.re + diff.im * w.im, diff.im * w.re - diff.re * w.im};
-            // z[k] = sum + i c, z[m - k] = conj(sum - i c)
-            z[k] = Complex{sum.re - c.im, sum.im + c.re};
-            z[m - k] = Complex{sum.re + c.im, -(sum.im - c.re)};
-        }
+        detail::real_edge_step(z);
+        for (int k = 1; k <= m / 2; ++k) detail::real_inverse_step(z, m, k, t.roots[static_cast<std::size_t>(k * stride)]);
         transform(z, lg - 1, true);
     }
 }

@@ -47,10 +47,33 @@ std::vector<uint32_t> build_bitrev_swaps(int lg) {
     return pairs;
 }
 
+// Appends w(index) and w(next) as (re re re' re') (im im im' im').
+void append_pair(std::vector<double>& out, const std::vector<Complex>& roots, int index, int next) {
+    const Complex a = roots[static_cast<std::size_t>(index)];
+    const Complex b = roots[static_cast<std::size_t>(next)];
+    out.insert(out.end(), {a.re, a.re, b.re, b.re, a.im, a.im, b.im, b.im});
+}
+
 Tables build() {
     Tables t;
     t.roots = build_roots();
-    for (int lg = 1; lg <= max_log2; ++lg) t.bitrev_swaps[lg] = build_bitrev_swaps(lg);
+    for (int lg = 1; lg <= max_log2; ++lg) {
+        t.bitrev_swaps[lg] = build_bitrev_swaps(lg);
+        const int len = 1 << lg;
+        const int stride = root_count / len;
+        if (lg >= 3) {
+            for (int j = 0; j < len / 4; j += 2) {
+                for (int power = 1; power <= 3; ++power)
+                    append_pair(t.radix4[lg], t.roots, power * j * stride, power * (j + 1) * stride);
+            }
+        }
+        if (lg >= 2) {
+            for (int j = 0; j < len / 2; j += 2) append_pair(t.radix2[lg], t.roots, j * stride, (j + 1) * stride);
+        }
+        if (lg >= 4) {
+            for (int k = 2; k < len / 4; k += 2) append_pair(t.real[lg], t.roots, k * stride, (k + 1) * stride);
+        }
+    }
     return t;
 }
 
@@ -59,6 +82,23 @@ Tables build() {
 const Tables& tables() {
     static const Tables built = build();
     return built;
+}
+
+
+const VectorTables& vector_tables() {
+    static const VectorTables view = [] {
+        const Tables& t = tables();
+        VectorTables v{};
+        for (int lg = 0; lg <= max_log2; ++lg) {
+            v.radix4[lg] = t.radix4[lg].data();
+            v.radix2[lg] = t.radix2[lg].data();
+            v.real[lg] = t.real[lg].data();
+            v.swaps[lg] = t.bitrev_swaps[lg].data();
+            v.swap_pairs[lg] = static_cast<uint32_t>(t.bitrev_swaps[lg].size() / 2);
+        }
+        return v;
+    }();
+    return view;
 }
 
 }  // namespace jsfx::platform::fft::detail

@@ -3,6 +3,11 @@
 // roots[t] = exp(-2 pi i t / root_count) for t in [0, root_count): every twiddle of every size is one of
 // them (size L uses stride root_count / L). bitrev_swaps[lg] lists the index pairs (i, j), i < j, that a
 // bit-reversal of 2^lg values exchanges.
+//
+// The vector kernel reads its twiddles through VectorTables: per transform length L = 2^lg, each pair of
+// consecutive twiddles w, w' as two runs of four doubles (re re re' re') (im im im' im'), the layout its
+// complex multiply loads without shuffles. It gets raw pointers only, so that its file instantiates no
+// library template (which the linker could otherwise share with code built for other processors).
 #pragma once
 
 #include <cstdint>
@@ -21,9 +26,25 @@ struct Complex {
 struct Tables {
     std::vector<Complex> roots;
     std::vector<uint32_t> bitrev_swaps[max_log2 + 1];  // flattened pairs
+    std::vector<double> radix4[max_log2 + 1];
+    std::vector<double> radix2[max_log2 + 1];
+    std::vector<double> real[max_log2 + 1];
 };
 
 const Tables& tables();
+
+struct VectorTables {
+    // L >= 8: for each pair of j < L/4, w^j, w^2j and w^3j (w = exp(-2 pi i / L)): 24 doubles.
+    const double* radix4[max_log2 + 1];
+    // L >= 4: for each pair of j < L/2, w^j: 8 doubles.
+    const double* radix2[max_log2 + 1];
+    // N = 2^lg >= 16: for each pair k, k + 1 with k = 2, 4, .. < N/4, exp(-2 pi i k / N): 8 doubles.
+    const double* real[max_log2 + 1];
+    const uint32_t* swaps[max_log2 + 1];  // bitrev_swaps
+    uint32_t swap_pairs[max_log2 + 1];
+};
+
+const VectorTables& vector_tables();
 
 // log2(n) when n is a power of two in [2^lo, 2^hi], else -1.
 inline int size_log2(int n, int lo, int hi) {

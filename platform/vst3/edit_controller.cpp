@@ -1,106 +1,103 @@
 #include "platform/vst3/edit_controller.h"
 
-#include <charconv>
 #include <cmath>
-#include <new>
-#include <string>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "platform/vst3/strings.h"
 
 namespace Steinberg::Vst {
 
-bool Parameter::setNormalized(ParamValue value) {
-    const ParamValue v = std::isnan(value) ? 0.0 : std::fmin(std::fmax(value, 0.0), 1.0);
-    if (v == value_) return false;
-    value_ = v;
+namespace {
+double limit01(double v) { return v > 0.0 ? (v < 1.0 ? v : 1.0) : 0.0; }  // NaN -> 0
+}  // namespace
+
+Parameter::Parameter(const ParameterInfo& info) : info_(info), value_(limit01(info.defaultNormalizedValue)) {}
+
+bool Parameter::setNormalized(ParamValue v) {
+    const double limited = limit01(v);
+    if (limited == value_) return false;
+    value_ = limited;
     return true;
 }
 
+ParamValue Parameter::toPlain(ParamValue normalized) const {
+    const double v = limit01(normalized);
+    if (info_.stepCount > 0) return std::fmin(std::floor(v * (info_.stepCount + 1)), info_.stepCount);
+    return v;
+}
+
+ParamValue Parameter::toNormalized(ParamValue plain) const {
+    if (info_.stepCount > 0) return limit01(plain / info_.stepCount);
+    return limit01(plain);
+}
+
 void Parameter::toString(ParamValue normalized, String128 text) const {
-    if (info_.stepCount == 1) {
-        copy_utf8_to_utf16(normalized > 0.5 ? "On" : "Off", text, 128);
-        return;
-    }
     char buffer[64];
-    const double v = std::isfinite(normalized) ? normalized : 0.0;
-    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer - 1, v, std::chars_format::fixed, 4);
-    *(error == std::errc() ? end : buffer) = '\0';
+    if (info_.stepCount > 0)
+        std::snprintf(buffer, sizeof buffer, "%d", static_cast<int>(toPlain(normalized)));
+    else
+        std::snprintf(buffer, sizeof buffer, "%.2f", toPlain(normalized));
     copy_utf8_to_utf16(buffer, text, 128);
 }
 
 bool Parameter::fromString(const TChar* text, ParamValue& normalized) const {
+    if (!text) return false;
     const std::string utf8 = utf16_to_utf8(text, 128);
-    std::size_t start = utf8.find_first_not_of(" \t\n\r\f\v");
-    if (start == std::string::npos) return false;
-    if (utf8[start] == '+') ++start;
-    double v = 0.0;
-    const auto [end, error] = std::from_chars(utf8.data() + start, utf8.data() + utf8.size(), v);
-    if (error != std::errc() || std::isnan(v)) return false;
-    normalized = std::fmin(std::fmax(v, 0.0), 1.0);
+    char* end = nullptr;
+    const double plain = std::strtod(utf8.c_str(), &end);
+    if (end == utf8.c_str() || std::isnan(plain)) return false;
+    normalized = toNormalized(plain);
     return true;
 }
 
-Parameter* ParameterContainer::addParameter(const ParameterInfo& info) {
-    if (index_.count(info.id)) return nullptr;
+Parameter* ParameterContainer::addParameter(std::unique_ptr<Parameter> p) {
+    if (!p || by_id_.count(p->getInfo().id)) return nullptr;
+    Parameter* raw = p.get();
     try {
-        auto p = std::make_unique<Parameter>(info);
-        params_.push_back(std::move(p));
-        index_[info.id] = params_.size() - 1;
-        return params_.back().get();
+        list_.push_back(std::move(p));
+        try {
+            by_id_.emplace(raw->getInfo().id, raw);
+        } catch (...) {
+            list_.pop_back();
+            return nullptr;
+        }
     } catch (...) {
-        if (params_.size() > index_.size()) params_.pop_back();
         return nullptr;
     }
-}
-
-Parameter* ParameterContainer::addParameter(const TChar* title, const TChar* units, int32 stepCount,
-                                            ParamValue defaultValue, int32 flags, ParamID id, UnitID unitId,
-                                            const TChar* shortTitle) {
-    ParameterInfo info{};
-    info.id = id;
-    const auto copy16 = [](const TChar* from, String128 to) {
-        if (!from) return;
-        std::size_t i = 0;
-        for (; i + 1 < 128 && from[i]; ++i) to[i] = from[i];
-        to[i] = 0;
-    };
-    copy16(title, info.title);
-    copy16(shortTitle ? shortTitle : title, info.shortTitle);
-    copy16(units, info.units);
-    info.stepCount = stepCount;
-    info.defaultNormalizedValue = defaultValue;
-    info.unitId = unitId;
-    info.flags = flags;
-    return addParameter(info);
+    return raw;
 }
 
 Parameter* ParameterContainer::getParameter(ParamID id) const {
-    const auto it = index_.find(id);
-    return it == index_.end() ? nullptr : params_[it->second].get();
+    const auto it = by_id_.find(id);
+    return it == by_id_.end() ? nullptr : it->second;
 }
 
 Parameter* ParameterContainer::getParameterByIndex(int32 index) const {
-    if (index < 0 || static_cast<std::size_t>(index) >= params_.size()) return nullptr;
-    return params_[static_cast<std::size_t>(index)].get();
+    if (index < 0 || static_cast<std::size_t>(index) >= list_.size()) return nullptr;
+    return list_[static_cast<std::size_t>(index)].get();
 }
 
 void ParameterContainer::removeAll() {
-    params_.clear();
-    index_.clear();
+    by_id_.clear();
+    list_.clear();
 }
 
-EditController::~EditController() {
+EditController::~EditController() { drop_handler(); }
+
+void EditController::drop_handler() {
+    if (handler2_) handler2_->release();
     if (handler_) handler_->release();
+    handler2_ = nullptr;
+    handler_ = nullptr;
 }
 
 tresult EditController::initialize(FUnknown* context) { return base_initialize(context); }
 
 tresult EditController::terminate() {
     parameters.removeAll();
-    if (handler_) {
-        handler_->release();
-        handler_ = nullptr;
-    }
+    drop_handler();
     return base_terminate();
 }
 
@@ -126,7 +123,7 @@ tresult EditController::getParamStringByValue(ParamID id, ParamValue valueNormal
 
 tresult EditController::getParamValueByString(ParamID id, TChar* string, ParamValue& valueNormalized) {
     const Parameter* p = parameters.getParameter(id);
-    if (!p || !string) return kResultFalse;
+    if (!p) return kResultFalse;
     return p->fromString(string, valueNormalized) ? kResultOk : kResultFalse;
 }
 
@@ -153,11 +150,15 @@ tresult EditController::setParamNormalized(ParamID id, ParamValue value) {
 }
 
 tresult EditController::setComponentHandler(IComponentHandler* handler) {
-    if (handler == handler_) return kResultTrue;
-    if (handler) handler->addRef();
-    if (handler_) handler_->release();
+    if (handler == handler_) return kResultOk;
+    drop_handler();
+    if (!handler) return kResultOk;
+    handler->addRef();
     handler_ = handler;
-    return kResultTrue;
+    void* second = nullptr;
+    if (handler->queryInterface(IComponentHandler2::iid.data(), &second) == kResultOk && second)
+        handler2_ = static_cast<IComponentHandler2*>(second);
+    return kResultOk;
 }
 
 IPlugView* EditController::createView(FIDString) { return nullptr; }
@@ -165,32 +166,26 @@ IPlugView* EditController::createView(FIDString) { return nullptr; }
 tresult EditController::setKnobMode(KnobMode mode) {
     if (mode < kCircularMode || mode > kLinearMode) return kResultFalse;
     knob_mode_ = mode;
-    return kResultTrue;
+    return kResultOk;
 }
 
 tresult EditController::openHelp(TBool) { return kResultFalse; }
 tresult EditController::openAboutBox(TBool) { return kResultFalse; }
 
 tresult EditController::beginEdit(ParamID id) { return handler_ ? handler_->beginEdit(id) : kResultFalse; }
-tresult EditController::performEdit(ParamID id, ParamValue valueNormalized) {
-    return handler_ ? handler_->performEdit(id, valueNormalized) : kResultFalse;
+tresult EditController::performEdit(ParamID id, ParamValue v) {
+    return handler_ ? handler_->performEdit(id, v) : kResultFalse;
 }
 tresult EditController::endEdit(ParamID id) { return handler_ ? handler_->endEdit(id) : kResultFalse; }
 tresult EditController::restartComponent(int32 flags) {
     return handler_ ? handler_->restartComponent(flags) : kResultFalse;
 }
-tresult EditController::startGroupEdit() {
-    IPtr<IComponentHandler2> h2 = componentHandler2();
-    return h2 ? h2->startGroupEdit() : kResultFalse;
+tresult EditController::setDirty(TBool state) { return handler2_ ? handler2_->setDirty(state) : kResultFalse; }
+tresult EditController::requestOpenEditor(FIDString name) {
+    return handler2_ ? handler2_->requestOpenEditor(name) : kResultFalse;
 }
-tresult EditController::finishGroupEdit() {
-    IPtr<IComponentHandler2> h2 = componentHandler2();
-    return h2 ? h2->finishGroupEdit() : kResultFalse;
-}
-tresult EditController::setDirty(TBool state) {
-    IPtr<IComponentHandler2> h2 = componentHandler2();
-    return h2 ? h2->setDirty(state) : kResultFalse;
-}
+tresult EditController::startGroupEdit() { return handler2_ ? handler2_->startGroupEdit() : kResultFalse; }
+tresult EditController::finishGroupEdit() { return handler2_ ? handler2_->finishGroupEdit() : kResultFalse; }
 
 tresult EditController::queryInterface(const TUID iid, void** obj) {
     if (!obj) return kInvalidArgument;
@@ -228,15 +223,12 @@ tresult EditControllerEx1::selectUnit(UnitID unitId) {
     return kResultOk;
 }
 
-tresult EditControllerEx1::getUnitByBus(MediaType, BusDirection, int32, int32, UnitID& unitId) {
-    unitId = kRootUnitId;
-    return kResultOk;
-}
-
-tresult EditControllerEx1::setUnitProgramData(int32, int32, IBStream*) { return kNotImplemented; }
+tresult EditControllerEx1::getUnitByBus(MediaType, BusDirection, int32, int32, UnitID&) { return kResultFalse; }
+tresult EditControllerEx1::setUnitProgramData(int32, int32, IBStream*) { return kResultFalse; }
 
 tresult EditControllerEx1::queryInterface(const TUID iid, void** obj) {
     if (!obj) return kInvalidArgument;
+    *obj = nullptr;
     if (answer_interface<IUnitInfo>(iid, obj, this)) return kResultOk;
     return EditController::queryInterface(iid, obj);
 }

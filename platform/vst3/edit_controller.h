@@ -1,11 +1,10 @@
-// The base classes of a plug-in's editing half: Parameter (one host parameter with its normalized
-// value), ParameterContainer, EditController (parameters, component handler, default texts) and
-// EditControllerEx1 (adds the unit tree with its single root unit).
+// The base classes of a plug-in's controller half: Parameter and ParameterContainer (the host
+// parameters), EditController (parameters, component handler, connection) and EditControllerEx1
+// (adds IUnitInfo with the root unit only).
 //
-// Invariants: every entry point returns a result code and never throws; a parameter's normalized value
-// always lies in 0..1 (not a number is stored as 0); texts are formatted and read without the locale.
-// An EditControllerEx1 answers FUnknown, IPluginBase, IEditController, IEditController2,
-// IConnectionPoint and IUnitInfo, each with its own sub-object.
+// Invariants: every entry point returns a result code and never throws. Parameters are added on the
+// main thread during initialize and are owned by the container. The component handler is held with
+// one reference (its second interface, when offered, with another) until terminate or replacement.
 #pragma once
 
 #include <map>
@@ -20,52 +19,50 @@ namespace Steinberg::Vst {
 
 class Parameter {
 public:
-    explicit Parameter(const ParameterInfo& info) : info_(info) { setNormalized(info.defaultNormalizedValue); }
+    explicit Parameter(const ParameterInfo& info);
     virtual ~Parameter() = default;
 
     const ParameterInfo& getInfo() const { return info_; }
-    // Stores `value` limited to 0..1; false when nothing changed.
-    bool setNormalized(ParamValue value);
+    ParameterInfo& getInfo() { return info_; }
+
+    // Stores `v` limited to 0..1 (not a number: 0); true when the stored value changed.
+    virtual bool setNormalized(ParamValue v);
     ParamValue getNormalized() const { return value_; }
 
-    // The default text: "On" / "Off" for a one-step parameter, else the normalized value with four
-    // decimals.
+    // Display text of a normalized value: the step number for stepped parameters, else two decimals.
     virtual void toString(ParamValue normalized, String128 text) const;
-    // Reads a number from the start of the text (leading blanks skipped) as a normalized value,
-    // limited to 0..1; false when none could be read.
+    // Reads a number (in the plain domain of toPlain); false when the text holds none.
     virtual bool fromString(const TChar* text, ParamValue& normalized) const;
-    virtual ParamValue toPlain(ParamValue normalized) const { return normalized; }
-    virtual ParamValue toNormalized(ParamValue plain) const { return plain; }
+    // Stepped parameters map to 0..stepCount; continuous ones are their own plain value.
+    virtual ParamValue toPlain(ParamValue normalized) const;
+    virtual ParamValue toNormalized(ParamValue plain) const;
 
-private:
+protected:
     ParameterInfo info_;
-    ParamValue value_ = 0.0;
+    ParamValue value_;
 };
 
 class ParameterContainer {
 public:
-    // Adds a parameter (replacing none: a second one with the same id is refused). Null when refused
-    // or out of memory.
-    Parameter* addParameter(const ParameterInfo& info);
-    Parameter* addParameter(const TChar* title, const TChar* units, int32 stepCount, ParamValue defaultValue,
-                            int32 flags, ParamID id, UnitID unitId = kRootUnitId, const TChar* shortTitle = nullptr);
+    // Takes ownership; null when `p` is null, its id is taken, or memory runs out (then `p` is deleted).
+    Parameter* addParameter(std::unique_ptr<Parameter> p);
     Parameter* getParameter(ParamID id) const;
     Parameter* getParameterByIndex(int32 index) const;
-    int32 getParameterCount() const { return static_cast<int32>(params_.size()); }
+    int32 getParameterCount() const { return static_cast<int32>(list_.size()); }
     void removeAll();
 
 private:
-    std::vector<std::unique_ptr<Parameter>> params_;
-    std::map<ParamID, std::size_t> index_;
+    std::vector<std::unique_ptr<Parameter>> list_;
+    std::map<ParamID, Parameter*> by_id_;
 };
 
 class EditController : public ComponentBase, public IEditController, public IEditController2 {
 public:
     ~EditController() override;
 
-    // [main thread] Keeps the host context.
+    // [main thread]
     tresult initialize(FUnknown* context) override;
-    // [main thread] Drops the parameters, the component handler, the context and the connection.
+    // [main thread] Drops the parameters, the component handler, the connection and the context.
     tresult terminate() override;
 
     tresult setComponentState(IBStream* state) override;
@@ -91,25 +88,26 @@ public:
     uint32 release() override { return ref_release(); }
 
     // Calls to the host's component handler; kResultFalse without one (or without its second
-    // interface for the last three).
+    // interface for the last four).
     tresult beginEdit(ParamID id);
     tresult performEdit(ParamID id, ParamValue valueNormalized);
     tresult endEdit(ParamID id);
     tresult restartComponent(int32 flags);
+    tresult setDirty(TBool state);
+    tresult requestOpenEditor(FIDString name = ViewType::kEditor);
     tresult startGroupEdit();
     tresult finishGroupEdit();
-    tresult setDirty(TBool state);
 
     IComponentHandler* getComponentHandler() const { return handler_; }
-    // The handler's second interface, or empty.
-    IPtr<IComponentHandler2> componentHandler2() const { return query<IComponentHandler2>(handler_); }
-    KnobMode getHostKnobMode() const { return knob_mode_; }
+    KnobMode getKnobMode() const { return knob_mode_; }
 
 protected:
     ParameterContainer parameters;
 
 private:
-    IComponentHandler* handler_ = nullptr;  // counted reference
+    void drop_handler();
+    IComponentHandler* handler_ = nullptr;    // counted reference
+    IComponentHandler2* handler2_ = nullptr;  // counted reference
     KnobMode knob_mode_ = kCircularMode;
 };
 
@@ -130,8 +128,8 @@ public:
     tresult setUnitProgramData(int32 listOrUnitId, int32 programIndex, IBStream* data) override;
 
     tresult queryInterface(const TUID iid, void** obj) override;
-    uint32 addRef() override { return EditController::addRef(); }
-    uint32 release() override { return EditController::release(); }
+    uint32 addRef() override { return ref_add(); }
+    uint32 release() override { return ref_release(); }
 
 private:
     UnitID selected_unit_ = kRootUnitId;

@@ -1,16 +1,10 @@
-// Steinberg::Timer: a periodic callback on the host's main run loop.
+// Steinberg::Timer: a repeating timer on the host's Linux run loop (Linux has no process-wide main
+// loop; the run loop comes from the host context or the editor's frame).
 //
-// Linux has no process-wide main run loop: the host lends one (Linux::IRunLoop) through its context
-// or an editor's frame. A timer is created with the run loop known at the time, or with none; it can
-// be moved onto a run loop later (attach). A timer without a run loop never fires by itself: its owner
-// drives it from calls the host makes on its main thread (poll), at most once per period.
-//
-// Invariants: the callback runs only on the thread that drives the run loop (or calls poll); after
-// stop (or destruction) it never runs again, even when the host still holds the handler for a while.
+// [main thread] create, stop and the callbacks all run on the run loop's thread.
 #pragma once
 
-#include <memory>
-
+#include "platform/vst3/fobject.h"
 #include "platform/vst3/iplugview.h"
 
 namespace Steinberg {
@@ -25,41 +19,26 @@ protected:
     ~ITimerCallback() = default;
 };
 
-class Timer {
+class Timer final : public FObject, public Linux::ITimerHandler {
 public:
-    // A timer of `milliseconds` (at least 1) calling `callback`; registered with `run_loop` when one is
-    // given and it accepts the timer. Null when memory runs out.
-    static std::unique_ptr<Timer> create(ITimerCallback* callback, uint32 milliseconds, Linux::IRunLoop* run_loop);
-    ~Timer();
-    Timer(const Timer&) = delete;
-    Timer& operator=(const Timer&) = delete;
+    // A running timer calling `callback` every `milliseconds` (at least 1), or null when there is no
+    // run loop, no callback, or the run loop refuses it. The caller owns one reference and calls stop
+    // before letting it go.
+    static Timer* create(ITimerCallback* callback, uint32 milliseconds, Linux::IRunLoop* run_loop);
+    ~Timer() override;
 
-    // [main thread] Moves the timer onto `run_loop` (leaving an earlier one). False when the run loop
-    // refuses it; the timer then runs on none.
-    bool attach(Linux::IRunLoop* run_loop);
-    // [main thread] Leaves `run_loop` when the timer runs on it (an editor frame going away).
-    void detach(Linux::IRunLoop* run_loop);
-    bool on_run_loop() const { return run_loop_ != nullptr; }
-
-    // [main thread] Fires once when the timer has no run loop and a period has passed since its last
-    // firing (`now_seconds` on a steady clock). True when it fired.
-    bool poll(double now_seconds);
-    // [main thread] No further firing.
+    // Unregisters from the run loop; no callback follows. Repeated calls do nothing.
     void stop();
 
-    uint32 period_ms() const { return period_ms_; }
+    void onTimer() override;
+    tresult queryInterface(const TUID iid, void** obj) override;
+    uint32 addRef() override { return ref_add(); }
+    uint32 release() override { return ref_release(); }
 
 private:
-    class Handler;
-    Timer(ITimerCallback* callback, uint32 milliseconds);
-    void fire();
-
+    Timer(ITimerCallback* callback, Linux::IRunLoop* run_loop);
     ITimerCallback* callback_;
-    uint32 period_ms_;
-    Handler* handler_ = nullptr;            // counted; lent to the run loop while registered
-    Linux::IRunLoop* run_loop_ = nullptr;   // counted reference while registered
-    double last_fire_ = -1.0e300;
-    bool stopped_ = false;
+    Linux::IRunLoop* run_loop_;  // counted reference while registered
 };
 
 }  // namespace Steinberg

@@ -94,6 +94,38 @@ public:
     // Counts a draw on `target`; the first draw of a frame into the framebuffer fills it with gfx_clear.
     void mark_drawn(raster::Bitmap* target, Program& p);
 
+    // ---- fonts and text (text_builtins.cpp) ----
+    // gfx_setfont's work: define and/or select a font slot, or turn the font off. Answers 1 or 0.
+    double set_font(Program& p, int n, double* const* a);
+    // Reads the text of a[0] ("<bad string>" when it names none) and draws (mode 0) or measures (mode 2) it.
+    void text_builtin(Program& p, double* const* a, int n, int mode);
+    // Draws `text` at the pen (b: flags, right, bottom) or measures it into *b[0], *b[1].
+    void draw_text(Program& p, const std::string& text, double* const* b, int count, int mode);
+
+    // ---- images and blits (image_builtins.cpp) ----
+    // Sizes image `slot` to w x h (truncated; a side below 1 makes 0 x 0; at most 8192). Answers 1 when an
+    // image was made or its size changed, else 0 (also for slots outside 0..1023).
+    double set_image_size(double slot, double w, double h);
+    // The size of image `slot`; 0 x 0 for an empty or invalid slot.
+    void image_size(double slot, int& w, int& h) const;
+    // Decodes PNG bytes into image `slot` (0..1023). Answers the slot, or -1 leaving the slot as it was.
+    double load_png(int slot, const uint8_t* bytes, uint64_t count);
+    // gfx_blit's copy (a: source, scale, rotation[, srcx, srcy, srcw, srch[, destx, desty[, destw, desth
+    // [, rotxoffs, rotyoffs]]]]).
+    void blit(Program& p, int n, double* const* a);
+
+    // ---- draw-call cache hooks (draw_cache.cpp); they act only while a recording is open ----
+    // Offers a drawing call to the open recording; true when the recording takes it (nothing is drawn).
+    bool record_call(Program& p, int kind, int n, double* const* a, const std::string* text);
+    // Makes the open recording draw for real from here on.
+    void go_live(Program& p, const char* reason, bool not_cacheable);
+    // Answers a pixel read from the kept picture; false when the caller must read the pixel.
+    bool cached_pixel_read(Program& p, double* r, double* g, double* b);
+    // Logs a pixel read that the caller answered.
+    void note_pixel_read(double r, double g, double b);
+    // Widens the last recorded text call's box to the pen after drawing.
+    void widen_text_bounds(Program& p);
+
     // ---- members ----
     MenuCallback menu_callback;
     DrawCache cache;

@@ -1,0 +1,159 @@
+// The channel path: one sample of one channel through the dry ring, the frame engines' ring and hop
+// counter, the Studio path, the crossover and mix, the cut filters and the tuner feed.
+//
+// Rings (all written and read on the audio thread): the dry ring (`dry_n` slots) delays the input by
+// `lat` for the band above the crossover; the frame ring (`n`) feeds a frame every `m` samples; the
+// Studio ring (`ns`) feeds a Studio frame every `ha`; the alignment rings (16,384) delay the octave and
+// harmony voices to the Studio voice. Read positions behind the write position wrap as two's complement.
+#include "effect/audio/ring.h"
+#include "effect/tolvanek_program.h"
+#include "runtime/slots.h"
+
+using jsfx::script::eq;
+using jsfx::script::mem;
+using jsfx::script::store;
+using jsfx::script::truth;
+using tolvanek::ring_wrap;
+
+namespace {
+constexpr double harmony_voice_span = 16384;
+constexpr double harmony_queue_offset = 12296;
+constexpr double align_mask = 16383;
+constexpr double studio_engine = 3;
+constexpr double ld0_engine = 1;
+}  // namespace
+
+double TOLVANEK_Program::process_channel_sample(TolvanekChannel& ch, double channel_index, double x) {
+    const double dry_mask = dry_n - 1;
+    mem(*this, ch.dry + ch.dpos) = store(x);
+    const double d = mem(*this, ch.dry + ring_wrap(ch.dpos - lat, dry_mask));
+    ch.dpos = ring_wrap(ch.dpos + 1, dry_mask);
+    double h = 0;
+    double P = 0;
+    double O = 0;  // stays silent when no frame engine runs (Studio without Oct or harmony)
+
+    if (!eq(eng_now, studio_engine) || truth(oct_on) || truth(h_run)) {
+        mem(*this, ch.in + ch.lpos) = store(x);
+        ch.lpos = ring_wrap(ch.lpos + 1, n - 1);
+        ch.lcnt += 1;
+        if (ch.lcnt >= m) {
+            ch.lcnt = 0;
+            run_frame(ch);
+            if (truth(h_run)) harmony_frame(ch);
+        }
+        if (ch.oqi < m) {
+            P = mem(*this, ch.oq + ch.oqi);
+            O = mem(*this, ch.oq2 + ch.oqi);
+        }
+        if (truth(h_run)) {
+            double g[3];
+            for (int v = 0; v < 3; ++v) {
+                const bool active = truth(mem(*this, ch.hact + v)) && ch.oqi < m;
+                g[v] = active ? mem(*this, ch.harm + harmony_voice_span * v + harmony_queue_offset + ch.oqi) : 0;
+            }
+            if (truth(h_wide))
+                h = channel_index < 0.5 ? 0.7 * g[2] + g[0] + 0.35 * g[1] : 0.7 * g[2] + 0.35 * g[0] + g[1];
+            else
+                h = g[0] + g[1] + g[2];
+        }
+        ch.oqi += 1;
+    }
+
+    if (eq(eng_now, studio_engine)) {
+        mem(*this, ch.sin + ch.spos) = store(x);
+        ch.spos = ring_wrap(ch.spos + 1, ns - 1);
+        ch.s_n += 1;
+        ch.scnt += 1;
+        if (ch.scnt >= ha) {
+            ch.scnt = 0;
+            studio_frame(ch, rr);
+        }
+        P = studio_output_sample(ch, ch.s_n - 1 - ds);
+        const double align = ds - (2 * m - 1);
+        mem(*this, ch.octd + ch.odp) = store(O);
+        mem(*this, ch.hdelay + ch.odp) = store(h);
+        const double back = ring_wrap(ch.odp - align, align_mask);
+        O = mem(*this, ch.octd + back);
+        h = mem(*this, ch.hdelay + back);
+        ch.odp = ring_wrap(ch.odp + 1, align_mask);
+    }
+
+    const double y = mix_channel(ch, eq(eng_now, ld0_engine) ? x : d, d, P, O, h);
+    const double out = cut_filters(channel_index, y);
+    feed_tuner(ch, x);
+    return (1 - on_g) * x + out * on_g * sw_g;
+}
+
+// Runs the frame of the running engine on the channel's last `n` input samples.
+void TOLVANEK_Program::run_frame(TolvanekChannel& ch) {
+    const bool octave_mode = truth(oct_on);
+    if (eq(eng_now, 0) || eq(eng_now, 1)) {
+        if (octave_mode) {
+            octave_frame(ch);
+        } else {
+            analyze_frame(ch, 0);
+            pick_peaks(ch, mx * 0.0001);
+            shift_frame(ch, rr, kp, ch.rot, ch.ola, ch.oq);
+        }
+    } else if (eq(eng_now, 2)) {
+        pg_frame(ch, rr);
+        if (octave_mode) shift_frame(ch, rr2, kp2, ch.rot2, ch.ola2, ch.oq2);
+    } else if (eq(eng_now, studio_engine)) {
+        analyze_frame(ch, 0);
+        pick_peaks(ch, mx * 0.0001);
+        if (octave_mode) shift_frame(ch, rr2, kp2, ch.rot2, ch.ola2, ch.oq2);
+    }
+}
+
+// The processed voices below the crossover, the dry signal above it, the mix and the gains.
+// `high_source` is the signal whose high band passes dry: the undelayed input for LD0, else d.
+double TOLVANEK_Program::mix_channel(TolvanekChannel& ch, double high_source, double d, double P, double O,
+                                     double h) {
+    const double W = crossover_filter(xob, ch.xos + 0, P);
+    const double B = crossover_filter(xob + 25, ch.xos + 40, high_source);
+    double Z = 0;
+    if (eq(mode, 1) || mixv < 1) Z = crossover_filter(xob, ch.xos + 80, d);
+    double A;
+    if (truth(oct_on)) {
+        const double V = crossover_filter(xob, ch.xos + 100, O);
+        A = V * wet_g * fade + dry_g * (truth(main_sh) ? fade * W : Z);
+    } else {
+        A = W * fade;
+    }
+    if (mixv < 1) A = (1 - mixv) * Z + mixv * A;
+    const double H = crossover_filter(xob, ch.xoh, h) * h_lvl * fade;
+    return harmony_gain * H + (A + B) * main_gain;
+}
+
+// Low cut, then high cut: transposed direct-form II biquads whose b2 equals b0.
+double TOLVANEK_Program::cut_filters(double channel_index, double y) {
+    const double c = cuts + 4 * channel_index;
+    if (truth(cut_hon)) {
+        const double out = cut_hb0 * y + mem(*this, c);
+        mem(*this, c) = store(cut_hb1 * y - cut_ha1 * out + mem(*this, c + 1));
+        mem(*this, c + 1) = store(cut_hb0 * y - cut_ha2 * out);
+        y = out;
+    }
+    if (truth(cut_lon)) {
+        const double out = cut_lb0 * y + mem(*this, c + 2);
+        mem(*this, c + 2) = store(cut_lb1 * y - cut_la1 * out + mem(*this, c + 3));
+        mem(*this, c + 3) = store(cut_lb0 * y - cut_la2 * out);
+        y = out;
+    }
+    return y;
+}
+
+// Low-pass, decimate by `td` into the tuner ring, and detect every 256 decimated samples.
+void TOLVANEK_Program::feed_tuner(TolvanekChannel& ch, double x) {
+    const double t = tuner_lowpass(ch, x);
+    ch.tdc += 1;
+    if (ch.tdc < td) return;
+    ch.tdc = 0;
+    mem(*this, ch.trg + ch.tpos) = store(t);
+    ch.tpos = ring_wrap(ch.tpos + 1, tw - 1);
+    ch.thc += 1;
+    if (ch.thc >= 256) {
+        ch.thc = 0;
+        tuner_detect(ch);
+    }
+}
