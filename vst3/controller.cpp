@@ -54,15 +54,43 @@ IPtr<Linux::IRunLoop> host_run_loop(FUnknown* context) {
     return loop;
 }
 
+// A parameter of the shell's own (no units, default 0).
+ParameterInfo host_parameter(ParamID id, const char* title, int32 steps, int32 flags) {
+    ParameterInfo info{};
+    info.id = id;
+    utf8_to_utf16(title, info.title, text16_units);
+    utf8_to_utf16(title, info.shortTitle, text16_units);
+    info.stepCount = steps;
+    info.unitId = kRootUnitId;
+    info.flags = flags;
+    return info;
+}
+
+// Throws std::bad_alloc when the parameter could not be kept.
+void add_parameter(ParameterContainer& container, const ParameterInfo& info) {
+    if (!container.addParameter(std::make_unique<Parameter>(info)) && !container.getParameter(info.id))
+        throw std::bad_alloc();
+}
+
 }  // namespace
 
 Controller::Controller(const PluginRecord& record)
     : record_(record), d_(*record.descriptor()), clock_(steady_seconds) {}
 
 Controller::~Controller() {
-    timer.reset();
+    stop_timer();
     shared.reset();
 }
+
+void Controller::stop_timer() {
+    if (!timer) return;
+    timer->stop();
+    timer->release();
+    timer = nullptr;
+    frame_run_loop_ = nullptr;
+}
+
+IPtr<IComponentHandler2> Controller::handler2() const { return query<IComponentHandler2>(getComponentHandler()); }
 
 const ParamDesc* Controller::find_param_desc(int32_t slider_number) const {
     return jsfx::vst3::find_param_desc(param_descs, slider_number);
@@ -86,11 +114,11 @@ void Controller::add_parameters() {
         info.defaultNormalizedValue = to_normalized(desc, row.default_value);
         info.unitId = kRootUnitId;
         info.flags = ParameterInfo::kCanAutomate | (desc.options.empty() ? 0 : ParameterInfo::kIsList);
-        parameters.addParameter(info);
+        add_parameter(parameters, info);
     }
-    parameters.addParameter(u"Bypass", nullptr, 1, 0.0, ParameterInfo::kCanAutomate | ParameterInfo::kIsBypass,
-                            bypass_param);
-    parameters.addParameter(u"Edit state", nullptr, max_edit_index, 0.0, ParameterInfo::kNoFlags, edit_state_param);
+    add_parameter(parameters, host_parameter(bypass_param, "Bypass", 1,
+                                             ParameterInfo::kCanAutomate | ParameterInfo::kIsBypass));
+    add_parameter(parameters, host_parameter(edit_state_param, "Edit state", max_edit_index, ParameterInfo::kNoFlags));
 }
 
 tresult Controller::initialize(FUnknown* context) {
@@ -102,24 +130,26 @@ tresult Controller::initialize(FUnknown* context) {
     } catch (...) {
         return kOutOfMemory;
     }
-    timer.reset();
+    stop_timer();
     timer = Timer::create(this, timer_period_ms, host_run_loop(context).get());
-    return timer ? kResultOk : kOutOfMemory;
+    return kResultOk;
 }
 
 tresult Controller::terminate() {
-    if (timer) timer->stop();
-    timer.reset();
+    stop_timer();
     shared.reset();
     return EditControllerEx1::terminate();
 }
 
 void Controller::attach_run_loop(Linux::IRunLoop* run_loop) {
-    if (timer && !timer->on_run_loop()) timer->attach(run_loop);
+    if (timer || !run_loop) return;
+    timer = Timer::create(this, timer_period_ms, run_loop);
+    if (timer) frame_run_loop_ = run_loop;
 }
 
 void Controller::detach_run_loop(Linux::IRunLoop* run_loop) {
-    if (timer) timer->detach(run_loop);
+    // Only a timer made on this run loop is stopped; a timer on the host's own loop stays.
+    if (timer && run_loop && run_loop == frame_run_loop_) stop_timer();
 }
 
 tresult Controller::notify(IMessage* message) {
@@ -225,8 +255,11 @@ void Controller::request_param_restart() {
 }
 
 void Controller::run_timer_if_idle() {
-    if (!timer || timer->on_run_loop() || in_timer_ || loading_state_) return;
-    timer->poll(now());
+    if (timer || in_timer_ || loading_state_) return;
+    const double t = now();
+    if (!(t - last_tick_ >= timer_period_ms * 0.001)) return;
+    last_tick_ = t;
+    onTimer(nullptr);
 }
 
 void Controller::onTimer(Timer*) {

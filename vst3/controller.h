@@ -98,7 +98,7 @@ public:
     // [main thread] Lends the timer a run loop (an editor frame's); detach when it goes away.
     void attach_run_loop(Steinberg::Linux::IRunLoop* run_loop);
     void detach_run_loop(Steinberg::Linux::IRunLoop* run_loop);
-    bool timer_on_run_loop() const { return timer && timer->on_run_loop(); }
+    bool timer_on_run_loop() const { return timer != nullptr; }
 
     // The first description for a slider number, or null.
     const ParamDesc* find_param_desc(int32_t slider_number) const;
@@ -117,13 +117,17 @@ private:
     void add_parameters();
     void run_timer_if_idle();
     void request_param_restart();
+    void stop_timer();
+    // The host's second component-handler interface, or empty.
+    Steinberg::IPtr<Steinberg::Vst::IComponentHandler2> handler2() const;
 
     const PluginRecord& record_;
     const ProgramDescriptor& d_;
 
     std::shared_ptr<Shared> shared;
     std::vector<ParamDesc> param_descs;
-    std::unique_ptr<Steinberg::Timer> timer;
+    Steinberg::Timer* timer = nullptr;  // counted reference; null while no run loop is known
+    Steinberg::Linux::IRunLoop* frame_run_loop_ = nullptr;  // the editor frame's loop the timer runs on
     Editor* editor = nullptr;
     bool group_open = false;
     std::array<HostSetMark, 257> host_set{};
@@ -133,6 +137,7 @@ private:
     bool loading_state_ = false;     // inside setComponentState: restarts wait for the timer
     bool restart_deferred_ = false;  // a kParamValuesChanged restart is due at the next tick
     bool in_timer_ = false;          // guards the host-call path of a timer without run loop
+    double last_tick_ = -1.0e300;    // clock of the last timer run (host-call path)
 };
 
 }  // namespace jsfx::vst3

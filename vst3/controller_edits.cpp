@@ -40,7 +40,7 @@ void Controller::end_edit_gesture() {
             return;
         }
     }
-    IPtr<IComponentHandler2> h2 = componentHandler2();
+    IPtr<IComponentHandler2> h2 = handler2();
     if (h2 && !group_open) {
         h2->startGroupEdit();
         group_open = true;

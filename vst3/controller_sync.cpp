@@ -77,7 +77,7 @@ void Controller::sync_to_host(bool gesture) {
         }
     }
 
-    IPtr<IComponentHandler2> h2 = componentHandler2();
+    IPtr<IComponentHandler2> h2 = handler2();
     if (h2 && changed && gesture && !group_open) {
         h2->startGroupEdit();
         group_open = true;

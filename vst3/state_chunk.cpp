@@ -4,7 +4,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "platform/vst3/ibstreamer.h"
+#include "platform/vst3/bstreamer.h"
 
 namespace jsfx::vst3 {
 
@@ -25,7 +25,7 @@ bool read_state_bytes(IBStreamer& in, uint32_t size, std::string& state) {
     std::size_t left = size;
     while (left > 0) {
         const std::size_t n = std::min(left, state_piece);
-        if (!in.readRaw(piece, n)) return false;
+        if (in.readRaw(piece, static_cast<TSize>(n)) != static_cast<TSize>(n)) return false;
         state.append(piece, n);
         left -= n;
     }
@@ -39,7 +39,7 @@ double published_latency(const Program& p) { return p.pdc_delay > 0.0 ? p.pdc_de
 bool parse_state(IBStream* stream, SliderValues& values, std::string& state, bool* bypass) {
     IBStreamer in(stream, kLittleEndian);
     char magic[8];
-    if (!in.readRaw(magic, sizeof magic) || std::memcmp(magic, chunk_magic, sizeof magic) != 0) return false;
+    if (in.readRaw(magic, sizeof magic) != sizeof magic || std::memcmp(magic, chunk_magic, sizeof magic) != 0) return false;
     int32 version = 0;
     if (!in.readInt32(version) || version == 0) return false;
     int32 count = 0;
@@ -93,11 +93,11 @@ tresult write_state_chunk(Shared* shared, const std::vector<ParamDesc>& descs, b
     s.last_state_size.exchange(static_cast<int64_t>(state.size()));
 
     IBStreamer out(stream, kLittleEndian);
-    bool ok = out.writeRaw(chunk_magic, sizeof chunk_magic) && out.writeInt32(chunk_version) &&
+    bool ok = out.writeRaw(chunk_magic, sizeof chunk_magic) == sizeof chunk_magic && out.writeInt32(chunk_version) &&
               out.writeInt32(static_cast<int32>(values.size()));
     for (const auto& [number, value] : values) ok = ok && out.writeInt32(number) && out.writeDouble(value);
     ok = ok && out.writeInt32(static_cast<int32>(state.size()));
-    if (!state.empty()) ok = ok && out.writeRaw(state.data(), state.size());
+    if (!state.empty()) ok = ok && out.writeRaw(state.data(), static_cast<TSize>(state.size())) == static_cast<TSize>(state.size());
     ok = ok && out.writeInt32(bypass ? 1 : 0);
     return ok ? kResultOk : kResultFalse;
 }
