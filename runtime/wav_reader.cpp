@@ -109,8 +109,9 @@ double convert(const unsigned char* b, const Layout& l) {
 
 // Reads the frames of the data chunk in pieces into out.samples.
 bool read_frames(FILE* f, const Layout& l, uint64_t frames, AudioFile& out) {
-    constexpr uint64_t frames_per_piece = 4096;
+    constexpr std::size_t piece_bytes = 1 << 18;
     const std::size_t align = l.block_align;
+    const uint64_t frames_per_piece = align < piece_bytes ? piece_bytes / align : 1;
     const std::size_t sample_bytes = l.bits / 8;
     std::vector<unsigned char> piece(frames_per_piece * align);
     out.samples.resize(frames * l.channels);

@@ -1,7 +1,10 @@
 // tolvanek-render: renders an audio file through TOLVANEK_Program offline.
 //
-//   tolvanek-render [--set SLIDER=VALUE]... [--block N] IN.wav OUT.wav
+//   tolvanek-render [--preset NAME] [--set SLIDER=VALUE]... [--block N] IN.wav OUT.wav
+//   tolvanek-render --list-presets
 //
+// --preset loads a factory preset by its name (any case) before the first block; --set settings apply
+// after it.
 // Reads any file libsndfile reads (mono is fed to both channels, channels past the second are
 // dropped), drives the program block by block as the plug-in shell does, and writes a stereo 32-bit
 // float WAV at the input's rate (by temporary file and rename). Standard error shows a progress bar for
@@ -20,6 +23,7 @@
 
 #include "effect/audio/offline_host.h"
 #include "effect/audio/render_settings.h"
+#include "effect/presets/factory_catalogue.h"
 #include "platform/atomic_file.h"
 
 namespace {
@@ -29,7 +33,9 @@ constexpr double progress_min_seconds = 5.0;
 
 void usage() {
     std::fprintf(stderr,
-                 "usage: tolvanek-render [--set SLIDER=VALUE]... [--block N] IN.wav OUT.wav\n"
+                 "usage: tolvanek-render [--preset NAME] [--set SLIDER=VALUE]... [--block N] IN.wav OUT.wav\n"
+                 "       tolvanek-render --list-presets\n"
+                 "  --preset NAME: a factory preset by its name (\"Bass\", \"twin lead e minor\")\n"
                  "  SLIDER: a slider number or its name (\"pitch\", \"engine\", \"low cut\")\n"
                  "  VALUE:  a number or an option name (\"Studio\", \"Oct\")\n"
                  "  --block N: largest block in samples (1..65536, default 1024)\n");
@@ -37,6 +43,8 @@ void usage() {
 
 struct Options {
     std::vector<tolvanek::SliderSetting> settings;
+    std::string preset;
+    bool list_presets = false;
     int32_t block = 1024;
     std::string in_path, out_path;
 };
@@ -45,7 +53,7 @@ bool parse_options(int argc, char** argv, Options& o) {
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if ((arg == "--set" || arg == "--block") && i + 1 >= argc) {
+        if ((arg == "--set" || arg == "--block" || arg == "--preset") && i + 1 >= argc) {
             std::fprintf(stderr, "tolvanek-render: %s needs a value\n", arg.c_str());
             return false;
         }
@@ -57,6 +65,10 @@ bool parse_options(int argc, char** argv, Options& o) {
                 return false;
             }
             o.settings.push_back(*setting);
+        } else if (arg == "--preset") {
+            o.preset = argv[++i];
+        } else if (arg == "--list-presets") {
+            o.list_presets = true;
         } else if (arg == "--block") {
             char* end = nullptr;
             const long n = std::strtol(argv[++i], &end, 10);
@@ -72,6 +84,7 @@ bool parse_options(int argc, char** argv, Options& o) {
             files.push_back(arg);
         }
     }
+    if (o.list_presets) return files.empty();
     if (files.size() != 2) return false;
     o.in_path = files[0];
     o.out_path = files[1];
@@ -130,6 +143,20 @@ int main(int argc, char** argv) {
         usage();
         return 2;
     }
+    int preset_row = -1;
+    if (options.list_presets || !options.preset.empty()) {
+        tolvanek::OfflineHost catalogue(48000);
+        if (options.list_presets) {
+            std::fputs(tolvanek::factory_preset_list(catalogue.program()).c_str(), stdout);
+            return 0;
+        }
+        preset_row = tolvanek::find_factory_preset(catalogue.program(), options.preset);
+        if (preset_row < 0) {
+            std::fprintf(stderr, "tolvanek-render: no factory preset \"%s\" (see --list-presets)\n",
+                         options.preset.c_str());
+            return 2;
+        }
+    }
 
     SF_INFO in_info{};
     SNDFILE* in = sf_open(options.in_path.c_str(), SFM_READ, &in_info);
@@ -157,6 +184,7 @@ int main(int argc, char** argv) {
     }
 
     tolvanek::OfflineHost host(in_info.samplerate, options.block);
+    if (preset_row >= 0) host.program().load_factory_preset(preset_row);
     for (const tolvanek::SliderSetting& s : options.settings) host.set_slider(s.number, s.value);
 
     const int channels = in_info.channels;

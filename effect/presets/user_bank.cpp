@@ -131,9 +131,7 @@ void TOLVANEK_Program::write_preset_file(double slot) {
 
 void TOLVANEK_Program::load_bank_from_files() {
     if (call_preset_load(-1, 0, 0) == 0) {
-        for (int s = 0; s < user_slots; ++s)
-            if (!(call_preset_load(s, bank_slot_address(s), bank_slot_length()) > 0))
-                bank_value(bank_slot_address(s)) = 0;
+        load_bank_slots_from_files();  // what a preset_load per slot gives, with one listing of the folder
     } else {
         for (int s = 0; s < user_slots; ++s)
             if (truth(bank_slot_used(s))) write_preset_file(s);
@@ -203,9 +201,15 @@ void TOLVANEK_Program::save_user_slot(double slot) {
 
 void TOLVANEK_Program::save_user_slot_locked(double slot) {
     if (ne(bank_value(ub_gmem), ub_magic)) sync_user_bank_locked();
+    // Another instance may have changed the bank since this one last took it over (a state read on a
+    // host thread between two frames). Taking the new revision without its rows would hide that change
+    // here for good, and a later save into a slot that looks free would overwrite it.
+    const bool bank_moved = ne(bank_value(ub_gmem + 1), ub_seen_rev);
     copy_bank_slot(slot, slot, 1);
     write_preset_file(slot);
     raise_bank_revision();
+    if (bank_moved)
+        for (int s = 0; s < user_slots; ++s) copy_bank_slot(s, s, 0);
     ub_seen_rev = bank_value(ub_gmem + 1);
 }
 

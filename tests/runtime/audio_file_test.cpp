@@ -89,6 +89,14 @@ protected:
         while (b::file_var(p, &handle, &v) == 1) values.push_back(v);
         return values;
     }
+    // A mono WAV whose data chunk of `data_size` bytes is a hole in a sparse file.
+    std::string sparse_wav(const std::string& name, uint16_t bits, uint32_t data_size) {
+        std::string head = riff(fmt_chunk(1, 1, 8000, bits)) + "data";
+        put32(head, data_size);
+        const std::string path = write(name, head);
+        fs::resize_file(path, head.size() + data_size);
+        return path;
+    }
     const jsfx::AudioFile& file(int h) const { return *p.audio_files.at(static_cast<std::size_t>(h)); }
 
     fs::path folder;
@@ -155,6 +163,13 @@ TEST_F(AudioFiles, ChunkWalkSkipsPadBytesAndUsesTheLastDataChunk) {
     const double h2 = open(write("nopad.wav", last));
     ASSERT_EQ(h2, 2);
     EXPECT_EQ(read_all(h2), (std::vector<double>{0.5}));
+
+    // A block align wider than the samples: each frame's extra bytes are skipped.
+    std::string wide = fmt_chunk(1, 1, 8000, 16);
+    wide[8 + 12] = 4;  // block align 4 for one 16-bit channel
+    const double h3 = open(write("wide.wav", riff(wide + chunk("data", std::string("\x00\x40\xff\xff\x00\xc0\xff\xff\x00", 9)))));
+    ASSERT_EQ(h3, 3);
+    EXPECT_EQ(read_all(h3), (std::vector<double>{0.5, -0.5}));  // two whole frames; the odd byte is no frame
 }
 
 TEST_F(AudioFiles, MalformedAndOversizedFilesAreRefused) {
@@ -163,16 +178,10 @@ TEST_F(AudioFiles, MalformedAndOversizedFilesAreRefused) {
     truncated.resize(truncated.size() - 10);
     EXPECT_EQ(open(write("truncated.wav", truncated)), -1);
 
-    // Far more samples than the cap, in a sparse file: refused from the header, nothing is read.
-    const std::string huge_path = write("huge.wav", riff(fmt_chunk(1, 1, 8000, 16)) + "data");
-    {
-        std::ofstream out(huge_path, std::ios::binary | std::ios::app);
-        std::string size;
-        put32(size, 0xFFFFFFF0u);
-        out << size;
-    }
-    fs::resize_file(huge_path, fs::file_size(huge_path) + 0xFFFFFFF0u);
-    EXPECT_EQ(open(huge_path), -1);
+    // Far more samples than the cap, in sparse files: refused from the header, nothing is read. 16-bit
+    // PCM is ours; 8-bit PCM goes to the platform decoder, which refuses it from its announced length.
+    EXPECT_EQ(open(sparse_wav("huge.wav", 16, 0xFFFFFFF0u)), -1);
+    EXPECT_EQ(open(sparse_wav("huge8.wav", 8, 0x10000000u)), -1);
 
     EXPECT_EQ(open(write("noise.bin", std::string(100, 'x'))), -1);
     EXPECT_EQ(open(write("empty.wav", "")), -1);
