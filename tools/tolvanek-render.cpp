@@ -1,12 +1,17 @@
-// tolvanek-render: renders an audio file through TOLVANEK_Program offline.
+// tolvanek-render: renders an audio file through TOLVANEK offline.
 //
-//   tolvanek-render [--preset NAME] [--set SLIDER=VALUE]... [--block N] IN.wav OUT.wav
+//   tolvanek-render [--preset NAME] [--set SLIDER=VALUE[@SAMPLE]]... [--block N] [--direct | --bundle PATH]
+//                   IN.wav OUT.wav
 //   tolvanek-render --list-presets
+//   tolvanek-render --info [BUNDLE]
 //
 // --preset loads a factory preset by its name (any case) before the first block; --set settings apply
 // after it.
 // Reads any file libsndfile reads (mono is fed to both channels, channels past the second are
-// dropped), drives the program block by block as the plug-in shell does, and writes a stereo 32-bit
+// dropped). By default it loads TOLVANEK.vst3 (beside this build's tools, or --bundle) as a host does
+// and drives it through IAudioProcessor, each --set reaching the plug-in as a parameter point at its
+// sample (0 without @SAMPLE); --direct runs TOLVANEK_Program block by block as the plug-in shell does,
+// without the bundle (settings at a later sample are refused there). It writes a stereo 32-bit
 // float WAV at the input's rate (by temporary file and rename). Standard error shows a progress bar for
 // inputs longer than a few seconds; standard output ends with
 // "latency=<samples> cpu_per_audio_second=<seconds>". Exit status: 0 done, 1 file error, 2 usage error.
@@ -18,12 +23,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "effect/audio/offline_host.h"
 #include "effect/audio/render_settings.h"
 #include "effect/presets/factory_catalogue.h"
+#include "tools/bundle_renderer.h"
 #include "platform/atomic_file.h"
 
 namespace {
@@ -33,18 +40,25 @@ constexpr double progress_min_seconds = 5.0;
 
 void usage() {
     std::fprintf(stderr,
-                 "usage: tolvanek-render [--preset NAME] [--set SLIDER=VALUE]... [--block N] IN.wav OUT.wav\n"
+                 "usage: tolvanek-render [--preset NAME] [--set SLIDER=VALUE[@SAMPLE]]... [--block N]\n"
+                 "                       [--direct | --bundle PATH] IN.wav OUT.wav\n"
                  "       tolvanek-render --list-presets\n"
+                 "       tolvanek-render --info [BUNDLE]\n"
                  "  --preset NAME: a factory preset by its name (\"Bass\", \"twin lead e minor\")\n"
                  "  SLIDER: a slider number or its name (\"pitch\", \"engine\", \"low cut\")\n"
                  "  VALUE:  a number or an option name (\"Studio\", \"Oct\")\n"
-                 "  --block N: largest block in samples (1..65536, default 1024)\n");
+                 "  SAMPLE: the file sample at which the change reaches the plug-in (default 0)\n"
+                 "  --block N: largest block in samples (1..65536, default 1024)\n"
+                 "  --direct: run the program without the bundle; --info: print what a host reads\n");
 }
 
 struct Options {
-    std::vector<tolvanek::SliderSetting> settings;
+    std::vector<tolvanek::TimedSetting> settings;
     std::string preset;
     bool list_presets = false;
+    bool direct = false;
+    bool info = false;
+    std::string bundle = tolvanek::default_bundle_path();
     int32_t block = 1024;
     std::string in_path, out_path;
 };
@@ -53,22 +67,45 @@ bool parse_options(int argc, char** argv, Options& o) {
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if ((arg == "--set" || arg == "--block" || arg == "--preset") && i + 1 >= argc) {
+        if (arg == "--direct") {
+            o.direct = true;
+            continue;
+        }
+        if (arg == "--info") {
+            o.info = true;
+            if (i + 1 < argc) o.bundle = argv[++i];
+            continue;
+        }
+        if ((arg == "--set" || arg == "--block" || arg == "--bundle" || arg == "--preset") && i + 1 >= argc) {
             std::fprintf(stderr, "tolvanek-render: %s needs a value\n", arg.c_str());
             return false;
         }
         if (arg == "--set") {
-            std::string error;
-            const auto setting = tolvanek::parse_slider_setting(*TOLVANEK_Program::get_descriptor(), argv[++i], error);
+            std::string text = argv[++i], error;
+            int64_t sample = 0;
+            const std::size_t at = text.rfind('@');
+            if (at != std::string::npos) {
+                char* end = nullptr;
+                const long long n = std::strtoll(text.c_str() + at + 1, &end, 10);
+                if (at + 1 == text.size() || *end != '\0' || n < 0) {
+                    std::fprintf(stderr, "tolvanek-render: \"%s\": @ wants a sample number of 0 or more\n", argv[i]);
+                    return false;
+                }
+                sample = n;
+                text.resize(at);
+            }
+            const auto setting = tolvanek::parse_slider_setting(*TOLVANEK_Program::get_descriptor(), text, error);
             if (!setting) {
                 std::fprintf(stderr, "tolvanek-render: %s\n", error.c_str());
                 return false;
             }
-            o.settings.push_back(*setting);
+            o.settings.push_back(tolvanek::TimedSetting{setting->number, setting->value, sample});
         } else if (arg == "--preset") {
             o.preset = argv[++i];
         } else if (arg == "--list-presets") {
             o.list_presets = true;
+        } else if (arg == "--bundle") {
+            o.bundle = argv[++i];
         } else if (arg == "--block") {
             char* end = nullptr;
             const long n = std::strtol(argv[++i], &end, 10);
@@ -84,8 +121,16 @@ bool parse_options(int argc, char** argv, Options& o) {
             files.push_back(arg);
         }
     }
-    if (o.list_presets) return files.empty();
+    if (o.list_presets || o.info) return files.empty();
     if (files.size() != 2) return false;
+    if (o.direct) {
+        for (const tolvanek::TimedSetting& s : o.settings) {
+            if (s.sample != 0) {
+                std::fprintf(stderr, "tolvanek-render: --direct takes no change at a later sample\n");
+                return false;
+            }
+        }
+    }
     o.in_path = files[0];
     o.out_path = files[1];
     return true;
@@ -143,7 +188,9 @@ int main(int argc, char** argv) {
         usage();
         return 2;
     }
+    if (options.info) return tolvanek::print_bundle_info(options.bundle);
     int preset_row = -1;
+    std::vector<tolvanek::TimedSetting> preset_settings;  // the preset's sliders, for the bundle
     if (options.list_presets || !options.preset.empty()) {
         tolvanek::OfflineHost catalogue(48000);
         if (options.list_presets) {
@@ -156,6 +203,10 @@ int main(int argc, char** argv) {
                          options.preset.c_str());
             return 2;
         }
+        catalogue.program().load_factory_preset(preset_row);
+        const jsfx::ProgramDescriptor& d = *TOLVANEK_Program::get_descriptor();
+        for (int32_t i = 0; i < d.slider_count; ++i)
+            preset_settings.push_back({d.sliders[i].number, catalogue.program().slider_var(d.sliders[i].number), 0});
     }
 
     SF_INFO in_info{};
@@ -183,9 +234,26 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    tolvanek::OfflineHost host(in_info.samplerate, options.block);
-    if (preset_row >= 0) host.program().load_factory_preset(preset_row);
-    for (const tolvanek::SliderSetting& s : options.settings) host.set_slider(s.number, s.value);
+    std::unique_ptr<tolvanek::OfflineHost> direct;
+    std::unique_ptr<tolvanek::BundleRenderer> bundle;
+    if (options.direct) {
+        direct = std::make_unique<tolvanek::OfflineHost>(in_info.samplerate, options.block);
+        if (preset_row >= 0) direct->program().load_factory_preset(preset_row);
+        for (const tolvanek::TimedSetting& s : options.settings) direct->set_slider(s.number, s.value);
+    } else {
+        std::string error;
+        bundle = tolvanek::BundleRenderer::open(options.bundle, in_info.samplerate, options.block,
+                                                *TOLVANEK_Program::get_descriptor(), error);
+        if (!bundle) {
+            std::fprintf(stderr, "tolvanek-render: %s\n", error.c_str());
+            sf_close(in);
+            sf_close(out);
+            return 1;
+        }
+        // The preset's sliders first; a --set at the same sample follows them and wins.
+        preset_settings.insert(preset_settings.end(), options.settings.begin(), options.settings.end());
+        bundle->schedule(preset_settings);
+    }
 
     const int channels = in_info.channels;
     const bool show_bar = in_info.frames > progress_min_seconds * in_info.samplerate;
@@ -202,7 +270,10 @@ int main(int argc, char** argv) {
             right[i] = channels > 1 ? interleaved[i * channels + 1] : left[i];
         }
         const std::clock_t start = std::clock();
-        host.process(left.data(), right.data(), left.data(), right.data(), got);
+        if (direct)
+            direct->process(left.data(), right.data(), left.data(), right.data(), got);
+        else
+            bundle->process(left.data(), right.data(), got);
         cpu_seconds += static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
         for (sf_count_t i = 0; i < got; ++i) {
             stereo[2 * i] = left[i];
@@ -226,7 +297,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     const double audio_seconds = static_cast<double>(done) / in_info.samplerate;
-    std::printf("latency=%.0f cpu_per_audio_second=%.4f\n", host.program().pdc_delay,
+    const double latency = direct ? direct->program().pdc_delay : static_cast<double>(bundle->latency());
+    std::printf("latency=%.0f cpu_per_audio_second=%.4f\n", latency,
                 audio_seconds > 0 ? cpu_seconds / audio_seconds : 0.0);
     return 0;
 }

@@ -99,9 +99,13 @@ tresult Processor::initialize(FUnknown* context) {
     std::lock_guard<std::mutex> lock(s.mutex);
     Program& p = s.host.program();
     p.gfx = &s.gfx;
-    p.gfx_hq = platform::env("JSFX_GFX_EXACT").empty() ? 1.0 : 0.0;
-    s.host.set_rate(sample_rate, max_block);
-    s.host.run_init(false);
+    try {
+        p.gfx_hq = platform::env("JSFX_GFX_EXACT").empty() ? 1.0 : 0.0;
+        s.host.set_rate(sample_rate, max_block);
+        s.host.run_init(false);
+    } catch (...) {
+        return kOutOfMemory;
+    }
     s.latency.exchange(published_latency(p));
     s.tail.exchange(p.ext_tail_size);
     return kResultOk;
@@ -204,13 +208,14 @@ tresult Processor::setupProcessing(ProcessSetup& setup) {
             sample_rate = rate;
             max_block = n;
             s.host.set_rate(rate, n);
-            if (rate_changed) {
-                s.gfx_suspended.exchange(true);
-                s.host.run_init(true);
+            s.gfx_suspended.exchange(rate_changed);
+            try {
+                s.host.run_init(rate_changed);
+            } catch (...) {
                 s.gfx_suspended.exchange(false);
-            } else {
-                s.host.run_init(false);
+                return kOutOfMemory;
             }
+            s.gfx_suspended.exchange(false);
             s.latency.exchange(published_latency(p));
         }
         prepared_ = true;

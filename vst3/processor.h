@@ -85,6 +85,7 @@ public:
     const std::string& preset_folder() const { return preset_folder_; }
 
 private:
+    void process_call(Steinberg::Vst::ProcessData& data);
     template <typename Sample>
     void process_block(Steinberg::Vst::ProcessData& data, int32_t first, int32_t end);
     void process_block64(Steinberg::Vst::ProcessData& data, int32_t first, int32_t end);

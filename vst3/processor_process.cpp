@@ -204,20 +204,29 @@ void Processor::publish_latency() {
 }
 
 tresult Processor::process(ProcessData& data) {
-    if (data.numSamples < 0 || !shared) return kResultOk;
+    try {
+        process_call(data);
+    } catch (...) {  // nothing in the call is meant to throw; the host must never see it if it does
+        silence_outputs(data, true);
+    }
+    return kResultOk;
+}
+
+void Processor::process_call(ProcessData& data) {
+    if (data.numSamples < 0 || !shared) return;
     platform::DenormalsOff denormals_off;
     Shared& s = *shared;
     std::unique_lock<std::mutex> lock(s.mutex, std::try_to_lock);
     if (!lock.owns_lock()) {
         if (!s.wait.load()) {
             silence_outputs(data, false);
-            return kResultOk;
+            return;
         }
         lock.lock();
     }
     if (!prepared_) {  // process before setupProcessing: nothing is sized yet
         silence_outputs(data, true);
-        return kResultOk;
+        return;
     }
 
     if (const ProcessContext* ctx = data.processContext) {
@@ -237,7 +246,7 @@ tresult Processor::process(ProcessData& data) {
     const bool has_outputs = data.numOutputs > 0 && data.outputs;
     if (data.numSamples == 0 || !has_outputs) {
         for (const ParamChange& change : param_queue) apply_param_change(change);
-        return kResultOk;
+        return;
     }
 
     int32_t p = 0;
@@ -252,7 +261,7 @@ tresult Processor::process(ProcessData& data) {
         p = end;
     }
     publish_latency();
-    return kResultOk;
+    return;
 }
 
 void Processor::process_block64(ProcessData& data, int32_t first, int32_t end) {

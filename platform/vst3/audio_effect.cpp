@@ -1,11 +1,22 @@
 #include "platform/vst3/audio_effect.h"
 
+#include <algorithm>
 #include <new>
 
 #include "platform/vst3/message.h"
-#include "platform/vst3/strings.h"
 
 namespace Steinberg::Vst {
+
+namespace {
+// Copies a bus name into the host's 128-unit field without allocating; cut at a unit boundary that
+// does not split a surrogate pair.
+void copy_name(const std::u16string& name, String128 out) {
+    std::size_t n = std::min<std::size_t>(name.size(), 127);
+    if (n < name.size() && n > 0 && name[n - 1] >= 0xD800 && name[n - 1] <= 0xDBFF) --n;
+    for (std::size_t i = 0; i < n; ++i) out[i] = name[i];
+    out[n] = 0;
+}
+}  // namespace
 
 ComponentBase::~ComponentBase() { base_terminate(); }
 
@@ -93,13 +104,13 @@ tresult Component::getBusInfo(MediaType type, BusDirection dir, int32 index, Bus
     if (type == kAudio) {
         const AudioBus& b = dir == kInput ? audio_inputs_[i] : audio_outputs_[i];
         bus.channelCount = speaker_count(b.arrangement);
-        copy_utf8_to_utf16(utf16_to_utf8(b.name.c_str()), bus.name);
+        copy_name(b.name, bus.name);
         bus.busType = b.type;
         bus.flags = b.flags;
     } else {
         const EventBus& b = dir == kInput ? event_inputs_[i] : event_outputs_[i];
         bus.channelCount = b.channels;
-        copy_utf8_to_utf16(utf16_to_utf8(b.name.c_str()), bus.name);
+        copy_name(b.name, bus.name);
         bus.busType = b.type;
         bus.flags = b.flags;
     }

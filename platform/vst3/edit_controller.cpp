@@ -44,10 +44,15 @@ void Parameter::toString(ParamValue normalized, String128 text) const {
 
 bool Parameter::fromString(const TChar* text, ParamValue& normalized) const {
     if (!text) return false;
-    const std::string utf8 = utf16_to_utf8(text, 128);
+    char utf8[512];  // 128 units of UTF-16 take at most 384 bytes of UTF-8
+    try {
+        copy_utf8(utf16_to_utf8(text, 128), utf8);
+    } catch (...) {
+        return false;
+    }
     char* end = nullptr;
-    const double plain = std::strtod(utf8.c_str(), &end);
-    if (end == utf8.c_str() || std::isnan(plain)) return false;
+    const double plain = std::strtod(utf8, &end);
+    if (end == utf8 || std::isnan(plain)) return false;
     normalized = toNormalized(plain);
     return true;
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/vst3/host/plugin_instance.h"
 #include "platform/vst3/ipluginbase.h"
 #include "platform/vst3/ivstaudioprocessor.h"
 #include "platform/vst3/ivstcomponent.h"
@@ -145,16 +146,8 @@ TEST_F(Bundle, ProcessorBusesAsAHostSeesThem) {
     EXPECT_EQ(component->setActive(true), kResultOk);
     std::vector<float> l(512, 0.1f), r(512, -0.1f);
     float* chans[2] = {l.data(), r.data()};
-    AudioBusBuffers in{}, out{};
-    in.numChannels = out.numChannels = 2;
-    in.channelBuffers32 = out.channelBuffers32 = chans;
-    ProcessData data{};
-    data.symbolicSampleSize = kSample32;
-    data.numSamples = 512;
-    data.numInputs = data.numOutputs = 1;
-    data.inputs = &in;
-    data.outputs = &out;
-    EXPECT_EQ(processor->process(data), kResultOk);
+    Hosting::StereoCall call(chans, chans, 512, nullptr, kRealtime);
+    EXPECT_EQ(processor->process(call.data), kResultOk);
     EXPECT_EQ(component->setActive(false), kResultOk);
     processor->release();
     EXPECT_EQ(component->terminate(), kResultOk);
