@@ -138,6 +138,67 @@ TEST(EngineStudioPath, SkippedFrameStepFeedsSilenceToTheAlignmentRing) {
     EXPECT_EQ(run(12288, true), 0.0);
 }
 
+// Spread places the three harmony voices across the channels: left 1, 0.35, 0.7 and right 0.35, 1, 0.7;
+// without it both channels carry their sum.
+TEST(EngineHarmonyMix, SpreadWeighsTheVoicesPerChannel) {
+    const double voice_levels[3] = {1, 10, 100};
+    for (double spread : {1.0, 0.0}) {
+        tolvanek::OfflineHost host(48000, 4096);
+        TOLVANEK_Program& p = host.program();
+        p.ext_nodenorm = 1;
+        host.set_slider(10, 1);   // harmony on (voices 4, 7, 0 by default: it runs)
+        host.set_slider(16, 0);   // harmony level 0 dB
+        host.set_slider(17, spread);
+        host.begin_block(1024);
+        for (int i = 0; i < 1024; ++i) {  // let the fade-in end
+            double l = 0, r = 0;
+            host.run_sample(l, r);
+        }
+        host.begin_block(600);
+        ASSERT_EQ(p.harmony_gain, 1.0);
+        for (TolvanekChannel* ch : {&p.left, &p.right}) {
+            ch->oqi = 0;
+            for (int v = 0; v < 3; ++v) {
+                jsfx::script::mem(p, ch->hact + v) = 1;
+                jsfx::script::mem(p, ch->harm + 16384 * v + 12296 + 3) = voice_levels[v];
+            }
+        }
+        const double left_sum = spread ? 0.7 * 100 + 1 + 0.35 * 10 : 111;
+        const double right_sum = spread ? 0.7 * 100 + 0.35 * 1 + 10 : 111;
+        ReferenceSplit left_ref, right_ref;
+        for (int i = 0; i < 600; ++i) {
+            double l = 0, r = 0;
+            host.run_sample(l, r);
+            const double want_l = left_ref.low(i == 3 ? left_sum : 0);
+            const double want_r = right_ref.low(i == 3 ? right_sum : 0);
+            ASSERT_NEAR(l, want_l, 1e-12 * left_sum) << "spread " << spread << ", sample " << i;
+            ASSERT_NEAR(r, want_r, 1e-12 * right_sum) << "spread " << spread << ", sample " << i;
+        }
+    }
+}
+
+// In Oct with an unshifted main voice the dry low band stands in for it, weighted by dry_g: at Octave
+// 30 % (dry_g 1) the effect passes the guitar whole, at 100 % (dry_g 0) only its band above the crossover.
+TEST(EngineOctaveMix, DryLowBandStandsInForAnUnshiftedMainVoice) {
+    struct Case {
+        double octave;
+        bool whole;
+    } const cases[] = {{30, true}, {100, false}};
+    for (const Case& c : cases) {
+        tolvanek::OfflineHost host(48000, 1024);
+        host.set_slider(3, 1);
+        host.set_slider(4, c.octave);
+        const std::vector<double> in = sine(1000, 48000, 9600, 0.5);
+        const std::vector<double> out = engine_test::render(host, in);
+        const double got = db(amplitude_at(out, 1000, 48000, 4800, 4800) / 0.5 + 1e-10);
+        if (c.whole) {
+            EXPECT_NEAR(got, 0.0, 0.01) << dump("oct_dry", out);
+        } else {
+            EXPECT_LT(got, -100.0) << dump("oct_dry", out);  // the high band alone holds nothing at 1 kHz
+        }
+    }
+}
+
 // Gain of the whole effect at `freq` with mix 0 (an all-pass dry path) and the given cut sliders.
 double cut_gain_db(double rate, double low_cut, double high_cut, double freq) {
     tolvanek::OfflineHost host(rate, 1024);
@@ -239,6 +300,25 @@ TEST(EngineCrossover, MeasuredSplitAtTheCrossoverFrequency) {
     // 4800 samples hold 310 whole periods of 3100 Hz.
     EXPECT_NEAR(db(amplitude_at(low, 3100, rate, 4800, 4800) / 0.5), -6.0206, 0.01) << dump("xover_low", low);
     EXPECT_NEAR(db(amplitude_at(high, 3100, rate, 4800, 4800) / 0.5), -6.0206, 0.01) << dump("xover_high", high);
+}
+
+// The kernel walks pointers for whole-number bases and resolves every slot otherwise; a base of
+// x.5 reaches the same slots by the access rule, so both paths must give identical samples.
+TEST(EngineCrossover, PointerAndSlotPathsAgree) {
+    tolvanek::OfflineHost host(48000);
+    TOLVANEK_Program& p = host.program();
+    const double fast_state = p.fb, slow_state = p.fb + 100;
+    for (int i = 0; i < 40; ++i) jsfx::script::mem(p, p.fb + i) = jsfx::script::mem(p, p.fb + 100 + i) = 0;
+    bool same = true;
+    for (int i = 0; i < 2000; ++i) {
+        const double x = std::sin(0.05 * i) + (i % 97 == 0 ? 1.0 : 0.0);
+        const double fast = p.crossover_filter(p.xob, fast_state, x);
+        const double slow = p.crossover_filter(p.xob + 0.5, slow_state + 0.5, x);
+        same = same && fast == slow;
+    }
+    EXPECT_TRUE(same);
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(jsfx::script::mem(p, fast_state + i), jsfx::script::mem(p, slow_state + i)) << i;
 }
 
 TEST(EngineCrossover, FiveKilohertzPassesDryAtUnity) {
