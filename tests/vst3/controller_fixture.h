@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -220,16 +221,26 @@ inline double& fake_now() {
 }
 inline double fake_clock() { return fake_now(); }
 
-// Points JSFX_GMEM_DIR and QUORVEL_PRESETS_DIR at fresh empty folders (once per process).
+// Points JSFX_GMEM_DIR and QUORVEL_PRESETS_DIR at empty folders made once per process (set again on
+// every call, as other tests of the process point them elsewhere).
 inline void use_empty_folders() {
-    static const bool done = [] {
-        char gmem[] = "/tmp/ctl_test_gmem_XXXXXX";
-        char presets[] = "/tmp/ctl_test_presets_XXXXXX";
-        if (mkdtemp(gmem)) setenv("JSFX_GMEM_DIR", gmem, 1);
-        if (mkdtemp(presets)) setenv("QUORVEL_PRESETS_DIR", presets, 1);
-        return true;
-    }();
-    (void)done;
+    struct Folders {
+        Folders() {
+            char g[] = "/tmp/ctl_test_gmem_XXXXXX";
+            char p[] = "/tmp/ctl_test_presets_XXXXXX";
+            gmem = mkdtemp(g) ? g : "";
+            presets = mkdtemp(p) ? p : "";
+        }
+        ~Folders() {
+            std::error_code ignored;
+            if (!gmem.empty()) std::filesystem::remove_all(gmem, ignored);
+            if (!presets.empty()) std::filesystem::remove_all(presets, ignored);
+        }
+        std::string gmem, presets;
+    };
+    static const Folders folders;
+    setenv("JSFX_GMEM_DIR", folders.gmem.c_str(), 1);
+    setenv("QUORVEL_PRESETS_DIR", folders.presets.c_str(), 1);
 }
 
 // A processor and a controller of the memo program, initialised and connected like a host does, with
