@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -42,10 +43,12 @@ public:
     void run_gfx() override {}
     void run_serialize() override {
         if (!serialize_stream) return;
+        if (wait_flag) wait_seen.push_back(wait_flag->load());
         if (serialize_mode == 1) {
             char bytes[8];
             std::memcpy(bytes, &memo, 8);
             serialize_stream->append(bytes, 8);
+            serialize_stream->append(extra_bytes, '\0');
         } else if (serialize_stream->size() >= serialize_pos + 8) {
             std::memcpy(&memo, serialize_stream->data() + serialize_pos, 8);
             serialize_pos += 8;
@@ -56,6 +59,9 @@ public:
 
     double memo = 0.0;
     double latency = 0.0;
+    std::size_t extra_bytes = 0;                       // zeros written after memo
+    const std::atomic<bool>* wait_flag = nullptr;      // recorded at each serialize run
+    std::vector<bool> wait_seen;
     int init_runs = 0, slider_runs = 0;
 };
 
@@ -71,6 +77,18 @@ inline jsfx::ProgramDescriptor& memo_descriptor() {
 }
 
 inline void make_memo(std::unique_ptr<jsfx::Program>& out) { out = std::make_unique<MemoProgram>(); }
+
+inline jsfx::ProgramDescriptor& keeping_descriptor() {
+    static jsfx::ProgramDescriptor d{"Keeper", 2, 2, 100, 100, 30, memo_sliders, 3, 1, "", 4096, 0, 0};
+    return d;
+}
+
+inline const jsfx::vst3::PluginRecord& keeping_record() {
+    static const jsfx::vst3::PluginRecord r{jsfx::vst3::class_ids().processor, jsfx::vst3::class_ids().controller,
+                                            [] { return static_cast<const jsfx::ProgramDescriptor*>(&keeping_descriptor()); },
+                                            make_memo, "1.6.0", nullptr};
+    return r;
+}
 
 inline const jsfx::vst3::PluginRecord& memo_record() {
     static const jsfx::vst3::PluginRecord r{jsfx::vst3::class_ids().processor, jsfx::vst3::class_ids().controller,

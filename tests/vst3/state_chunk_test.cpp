@@ -238,6 +238,29 @@ TEST(ProcessorState, GetStateReportsAStreamThatTakesTooLittle) {
     EXPECT_EQ(pair.processor->getState(nullptr), kResultFalse);
 }
 
+TEST(ProcessorState, LargeStatesOfAKeepingProgramAreSavedWithoutTheWaitFlag) {
+    const auto saves_with_wait = [](Pair& pair, std::size_t extra) {
+        pair.memo().extra_bytes = extra;
+        pair.memo().wait_flag = &pair.shared().wait;
+        pair.memo().wait_seen.clear();
+        MemoryStream out;
+        EXPECT_EQ(pair.processor->getState(&out), kResultOk);
+        EXPECT_EQ(pair.memo().wait_seen.size(), 1u);
+        return !pair.memo().wait_seen.empty() && pair.memo().wait_seen[0];
+    };
+    Pair keeping(keeping_record());
+    EXPECT_TRUE(saves_with_wait(keeping, 70000));   // the first save always waits
+    EXPECT_FALSE(saves_with_wait(keeping, 100));    // the one before wrote more than 65,535 bytes
+    EXPECT_TRUE(saves_with_wait(keeping, 100));
+    EXPECT_TRUE(saves_with_wait(keeping, 65527));   // 65,535 bytes in all: still waits next time
+    EXPECT_TRUE(saves_with_wait(keeping, 100));
+    EXPECT_FALSE(keeping.shared().wait.load());
+
+    Pair other;  // a program that clears its variables always waits
+    EXPECT_TRUE(saves_with_wait(other, 70000));
+    EXPECT_TRUE(saves_with_wait(other, 100));
+}
+
 TEST(ProcessorState, WithoutAnInstanceBothRefuse) {
     jsfx::vst3::Processor p(memo_record());
     MemoryStream s(sound_chunk().bytes);
