@@ -11,11 +11,12 @@
 // block. Both need the bundle.
 // Reads any file the platform's audio decoder reads (mono is fed to both channels, channels past the
 // second are dropped). By default it loads TOLVANEK.vst3 (beside this build's tools, or --bundle) as a
-// host does and drives it through IAudioProcessor, each --set reaching the plug-in as a parameter point
-// at its sample (0 without @SAMPLE); --direct runs TOLVANEK_Program block by block as the plug-in shell
-// does, without the bundle (settings at a later sample are refused there). It writes a stereo 32-bit
-// float WAV at the input's rate (by temporary file and rename). Standard error shows a progress bar for
-// inputs longer than a few seconds; standard output ends with
+// host does and drives it through IAudioProcessor: the preset's slider values and each --set reach the
+// plug-in as parameter points at their sample (0 without @SAMPLE). --direct drives the program block by
+// block as the plug-in shell does, without the bundle (it takes no change at a later sample). --info
+// prints what a host reads from the bundle. It writes a
+// stereo 32-bit float WAV at the input's rate (by temporary file and rename). Standard error shows a
+// progress bar for inputs longer than a few seconds; standard output ends with
 // "latency=<samples> cpu_per_audio_second=<seconds>". Exit status: 0 done, 1 file error, 2 usage error.
 #include <algorithm>
 #include <cfloat>
@@ -31,9 +32,9 @@
 #include "effect/audio/offline_host.h"
 #include "effect/audio/render_settings.h"
 #include "effect/presets/factory_catalogue.h"
-#include "tools/bundle_renderer.h"
 #include "platform/atomic_file.h"
 #include "platform/audio_decoder.h"
+#include "tools/bundle_renderer.h"
 
 namespace {
 
@@ -60,12 +61,12 @@ void usage() {
 
 struct Options {
     std::vector<tolvanek::TimedSetting> settings;
-    std::string preset;
-    bool list_presets = false;
     bool direct = false;
     bool info = false;
-    std::string load_state, save_state;
     std::string bundle = tolvanek::default_bundle_path();
+    std::string preset;
+    bool list_presets = false;
+    std::string load_state, save_state;
     int32_t block = 1024;
     std::string in_path, out_path;
 };
@@ -83,7 +84,7 @@ bool parse_options(int argc, char** argv, Options& o) {
             if (i + 1 < argc) o.bundle = argv[++i];
             continue;
         }
-        if ((arg == "--set" || arg == "--block" || arg == "--bundle" || arg == "--preset" || arg == "--load-state" ||
+        if ((arg == "--set" || arg == "--block" || arg == "--preset" || arg == "--bundle" || arg == "--load-state" ||
              arg == "--save-state") &&
             i + 1 >= argc) {
             std::fprintf(stderr, "tolvanek-render: %s needs a value\n", arg.c_str());
@@ -109,16 +110,16 @@ bool parse_options(int argc, char** argv, Options& o) {
                 return false;
             }
             o.settings.push_back(tolvanek::TimedSetting{setting->number, setting->value, sample});
-        } else if (arg == "--preset") {
-            o.preset = argv[++i];
-        } else if (arg == "--list-presets") {
-            o.list_presets = true;
         } else if (arg == "--bundle") {
             o.bundle = argv[++i];
         } else if (arg == "--load-state") {
             o.load_state = argv[++i];
         } else if (arg == "--save-state") {
             o.save_state = argv[++i];
+        } else if (arg == "--preset") {
+            o.preset = argv[++i];
+        } else if (arg == "--list-presets") {
+            o.list_presets = true;
         } else if (arg == "--block") {
             char* end = nullptr;
             const long n = std::strtol(argv[++i], &end, 10);
@@ -238,7 +239,7 @@ int main(int argc, char** argv) {
     }
     if (options.info) return tolvanek::print_bundle_info(options.bundle);
     int preset_row = -1;
-    std::vector<tolvanek::TimedSetting> preset_settings;  // the preset's sliders, for the bundle
+    std::vector<tolvanek::TimedSetting> preset_settings;  // the preset as parameter points for the bundle
     if (options.list_presets || !options.preset.empty()) {
         tolvanek::OfflineHost catalogue(48000);
         if (options.list_presets) {
@@ -289,7 +290,6 @@ int main(int argc, char** argv) {
                 return 1;
             }
         }
-        // The preset's sliders first; a --set at the same sample follows them and wins.
         preset_settings.insert(preset_settings.end(), options.settings.begin(), options.settings.end());
         bundle->schedule(preset_settings);
     }

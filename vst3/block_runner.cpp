@@ -7,21 +7,6 @@
 
 namespace jsfx::vst3 {
 
-namespace {
-
-// Hands the chunk's events to the program; events past the list's capacity are dropped so that the
-// audio thread never allocates.
-void give_midi_input(Program& p, const std::vector<MidiEvent>& events, int32_t n) {
-    p.midi_in.clear();
-    const std::size_t room = std::min(events.size(), p.midi_in.capacity());
-    p.midi_in.insert(p.midi_in.end(), events.begin(), events.begin() + static_cast<std::ptrdiff_t>(room));
-    p.midi_in_read = 0;
-    p.midi_block_length = n;
-    p.midi_out.clear();
-}
-
-}  // namespace
-
 void run_program_block(ProgramHost& h, double* const* in, int32_t ni, double* const* out, int32_t no, int32_t n,
                        const std::vector<MidiEvent>* events, std::vector<MidiEvent>* events_out) {
     Program& p = h.program();
@@ -37,7 +22,8 @@ void run_program_block(ProgramHost& h, double* const* in, int32_t ni, double* co
         p.run_slider();
         h.clear_sliders_changed();
     }
-    give_midi_input(p, events ? *events : empty_midi_events(), n);
+    const std::vector<MidiEvent>& chunk_events = events ? *events : empty_midi_events();
+    p.set_midi_input(chunk_events.data(), chunk_events.size(), n);
     p.run_block();
     for (int32_t s = 0; s < n; ++s) {
         for (int32_t c = 0; c < ui; ++c) p.spl[c] = in[c][s] + offset;

@@ -9,6 +9,7 @@
 #include "platform/folders.h"
 #include "platform/vst3/strings.h"
 #include "runtime/gmem.h"
+#include "runtime/preset_store.h"
 #include "vst3/state_chunk.h"
 
 namespace jsfx::vst3 {
@@ -74,6 +75,7 @@ tresult Processor::initialize(FUnknown* context) {
         if (!gmem_folder.empty() && platform::make_folders(gmem_folder)) set_gmem_folder(gmem_folder);
         preset_folder_ = platform::env("QUORVEL_PRESETS_DIR");
         if (preset_folder_.empty()) preset_folder_ = platform::default_preset_folder();
+        set_preset_folder(preset_folder_);
 
         std::unique_ptr<Program> program;
         record_.program_factory(program);
@@ -115,7 +117,7 @@ tresult Processor::terminate() { return AudioEffect::terminate(); }
 
 tresult Processor::connect(IConnectionPoint* other) {
     const tresult result = AudioEffect::connect(other);
-    if (!shared) return result;
+    if (result != kResultOk || !shared) return result;  // a refused connection sends nothing
     IMessage* message = allocateMessage();
     if (!message) return result;
     message->setMessageID("jsfx.shared");
@@ -190,12 +192,6 @@ tresult Processor::setupProcessing(ProcessSetup& setup) {
     {
         std::lock_guard<std::mutex> lock(s.mutex);
         Program& p = s.host.program();
-        try {
-            p.midi_in.reserve(queue_capacity);
-            p.midi_out.reserve(queue_capacity);
-        } catch (...) {
-            return kOutOfMemory;
-        }
         in_buffers.swap(new_in);
         out_buffers.swap(new_out);
         in_ptrs.swap(new_in_ptrs);

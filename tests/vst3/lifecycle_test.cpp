@@ -6,9 +6,11 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/vst3/host/host_objects.h"
 #include "platform/vst3/message.h"
 #include "platform/vst3/strings.h"
 #include "runtime/gmem.h"
+#include "runtime/preset_store.h"
 #include "tests/vst3/vst3_fixture.h"
 
 namespace vst3_test {
@@ -202,6 +204,22 @@ TEST(ProcessorConnect, TellsThePeerTheInstanceId) {
     EXPECT_EQ(jsfx::vst3::find_shared(peer.values[0]), proc->instance());
 }
 
+TEST(ProcessorConnect, UsesTheHostsMessageWhenTheHostMakesOne) {
+    auto* host = new Hosting::HostApplication("test host");
+    Peer peer;
+    EchoProcessor proc;
+    ASSERT_EQ(proc->initialize(static_cast<IHostApplication*>(host)), kResultOk);  // a fresh instance
+    EXPECT_EQ(proc->connect(&peer), kResultOk);
+    ASSERT_EQ(peer.values.size(), 1u);
+    EXPECT_EQ(peer.values[0], proc->instance()->registry_id);
+    EXPECT_EQ(proc->connect(&peer), kResultFalse);  // already connected: no second message
+    EXPECT_EQ(peer.values.size(), 1u);
+    EXPECT_EQ(proc->disconnect(&peer), kResultOk);
+    proc->terminate();
+    EXPECT_EQ(host->reference_count(), 1u);  // terminate let the context go
+    host->release();
+}
+
 TEST(ProcessorFolders, SharedMemoryFolderIsCreatedAndPresetFolderChosen) {
     const std::string root = std::filesystem::temp_directory_path() / ("tolvanek-folders-" + std::to_string(getpid()));
     setenv("JSFX_GMEM_DIR", (root + "/gmem/deep").c_str(), 1);
@@ -211,6 +229,7 @@ TEST(ProcessorFolders, SharedMemoryFolderIsCreatedAndPresetFolderChosen) {
         EXPECT_TRUE(std::filesystem::is_directory(root + "/gmem/deep"));
         EXPECT_EQ(jsfx::gmem_folder(), root + "/gmem/deep");
         EXPECT_EQ(proc->preset_folder(), root + "/presets");
+        EXPECT_EQ(jsfx::preset_folder(), root + "/presets");
         EXPECT_FALSE(std::filesystem::exists(root + "/presets"));  // not created here
     }
     unsetenv("JSFX_GMEM_DIR");
@@ -223,6 +242,7 @@ TEST(ProcessorFolders, SharedMemoryFolderIsCreatedAndPresetFolderChosen) {
         EchoProcessor proc;
         EXPECT_EQ(jsfx::gmem_folder(), "");
         EXPECT_EQ(proc->preset_folder(), "");
+        EXPECT_EQ(jsfx::preset_folder(), "");
     }
     if (!home.empty()) setenv("HOME", home.c_str(), 1);
     std::filesystem::remove_all(root);
