@@ -1,10 +1,16 @@
 // Loads the built bundle the way a Linux host does (dlopen, ModuleEntry, GetPluginFactory) and
 // checks what the host reads: exports, factory and class descriptions, buses.
 #include <dlfcn.h>
+#include <elf.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/vst3/host/plugin_instance.h"
 #include "platform/vst3/ipluginbase.h"
@@ -45,6 +51,68 @@ protected:
     bool (*exit)() = nullptr;
     IPluginFactory* (*get_factory)() = nullptr;
 };
+
+// The DT_NEEDED entries of an x86-64 ELF shared object.
+std::vector<std::string> needed_libraries(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    std::vector<std::string> names;
+    if (bytes.size() < sizeof(Elf64_Ehdr)) return names;
+    Elf64_Ehdr eh;
+    std::memcpy(&eh, bytes.data(), sizeof eh);
+    std::vector<Elf64_Phdr> ph(eh.e_phnum);
+    for (int i = 0; i < eh.e_phnum; ++i)
+        std::memcpy(&ph[static_cast<std::size_t>(i)], bytes.data() + eh.e_phoff + i * sizeof(Elf64_Phdr), sizeof(Elf64_Phdr));
+    const auto file_offset = [&](uint64_t vaddr) -> uint64_t {
+        for (const Elf64_Phdr& p : ph)
+            if (p.p_type == PT_LOAD && vaddr >= p.p_vaddr && vaddr < p.p_vaddr + p.p_filesz)
+                return vaddr - p.p_vaddr + p.p_offset;
+        return 0;
+    };
+    for (const Elf64_Phdr& p : ph) {
+        if (p.p_type != PT_DYNAMIC) continue;
+        std::vector<uint64_t> needed;
+        uint64_t strtab = 0;
+        for (uint64_t off = p.p_offset; off + sizeof(Elf64_Dyn) <= p.p_offset + p.p_filesz; off += sizeof(Elf64_Dyn)) {
+            Elf64_Dyn d;
+            std::memcpy(&d, bytes.data() + off, sizeof d);
+            if (d.d_tag == DT_NULL) break;
+            if (d.d_tag == DT_NEEDED) needed.push_back(d.d_un.d_val);
+            if (d.d_tag == DT_STRTAB) strtab = file_offset(d.d_un.d_ptr);
+        }
+        for (uint64_t n : needed) names.emplace_back(bytes.c_str() + strtab + n);
+    }
+    return names;
+}
+
+TEST(BundleFile, NeedsNoTestOrBenchmarkLibrary) {
+    const auto names = needed_libraries(std::string(TOLVANEK_BUNDLE_DIR) + "/Contents/x86_64-linux/TOLVANEK.so");
+    ASSERT_FALSE(names.empty());
+    bool has_libc = false;
+    for (const std::string& n : names) {
+        EXPECT_EQ(n.find("gtest"), std::string::npos) << n;
+        EXPECT_EQ(n.find("gmock"), std::string::npos) << n;
+        EXPECT_EQ(n.find("benchmark"), std::string::npos) << n;
+        has_libc = has_libc || n == "libc.so.6";
+    }
+    EXPECT_TRUE(has_libc);
+}
+
+TEST(BundleFile, DefinesExactlyTheThreeEntryPoints) {
+    const std::string so = std::string(TOLVANEK_BUNDLE_DIR) + "/Contents/x86_64-linux/TOLVANEK.so";
+    FILE* nm = popen(("nm -D --defined-only '" + so + "'").c_str(), "r");
+    ASSERT_NE(nm, nullptr);
+    std::vector<std::string> names;
+    char line[4096];
+    while (std::fgets(line, sizeof line, nm)) {
+        std::string text(line);
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+        names.push_back(text.substr(text.find_last_of(' ') + 1));
+    }
+    ASSERT_EQ(pclose(nm), 0);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"GetPluginFactory", "ModuleEntry", "ModuleExit"}));
+}
 
 TEST_F(Bundle, ExportsOnlyTheEntryPoints) {
     EXPECT_EQ(dlsym(handle, "_ZN4jsfx4vst313plugin_recordEv"), nullptr);  // jsfx::vst3::plugin_record()

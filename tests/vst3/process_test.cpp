@@ -224,3 +224,28 @@ TEST(ProcessLatency, PublishedAfterACallThatRanAndMarkedOnlyWhenItChanges) {
 
 }  // namespace
 }  // namespace vst3_test
+
+namespace vst3_test {
+namespace {
+
+// A host that sets the processor up again while its audio thread still runs (out of contract, but
+// seen): process either runs over complete buffers or goes silent, never over half-resized ones.
+TEST(ProcessBusy, SetupFromAnotherThreadNeverTearsTheBuffers) {
+    EchoProcessor proc(48000.0, 256);
+    std::atomic<bool> stop{false};
+    std::thread audio([&] {
+        Buffers<float> io(2, 256);
+        ProcessData data = io.data(256);
+        while (!stop.load()) proc->process(data);
+    });
+    for (int i = 0; i < 21; ++i) {
+        ProcessSetup setup{kRealtime, kSample32, i % 2 ? 64 : 512, i % 3 ? 48000.0 : 44100.0};
+        ASSERT_EQ(proc->setupProcessing(setup), kResultOk);
+    }
+    stop = true;
+    audio.join();
+    EXPECT_EQ(proc->max_block_value(), 512);  // the last setup (i = 20)
+}
+
+}  // namespace
+}  // namespace vst3_test
