@@ -86,6 +86,28 @@ public:
 
     uint32_t latency() const { return plugin_->processor()->getLatencySamples(); }
 
+    // Hands a saved state chunk to the plug-in as a host restoring a project does: the component's
+    // setState, then the controller's setComponentState. False when the component refuses it.
+    bool load_state(const std::string& chunk) {
+        Steinberg::Hosting::MemoryStream to_component;
+        to_component.bytes = chunk;
+        if (plugin_->component()->setState(&to_component) != Steinberg::kResultOk) return false;
+        if (Steinberg::Vst::IEditController* c = plugin_->controller()) {
+            Steinberg::Hosting::MemoryStream to_controller;
+            to_controller.bytes = chunk;
+            c->setComponentState(&to_controller);
+        }
+        return true;
+    }
+
+    // The plug-in's state chunk as a host saves it (the component's getState). False when it refuses.
+    bool save_state(std::string& chunk) {
+        Steinberg::Hosting::MemoryStream out;
+        if (plugin_->component()->getState(&out) != Steinberg::kResultOk) return false;
+        chunk = std::move(out.bytes);
+        return true;
+    }
+
 private:
     BundleRenderer() = default;
     double normalized(int number, double plain) {

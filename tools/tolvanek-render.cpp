@@ -1,12 +1,14 @@
 // tolvanek-render: renders an audio file through TOLVANEK offline.
 //
-//   tolvanek-render [--preset NAME] [--set SLIDER=VALUE[@SAMPLE]]... [--block N] [--direct | --bundle PATH]
-//                   IN.wav OUT.wav
+//   tolvanek-render [--preset NAME] [--set SLIDER=VALUE[@SAMPLE]]... [--block N]
+//                   [--direct | --bundle PATH] [--load-state FILE] [--save-state FILE] IN.wav OUT.wav
 //   tolvanek-render --list-presets
 //   tolvanek-render --info [BUNDLE]
 //
 // --preset loads a factory preset by its name (any case) before the first block; --set settings apply
-// after it.
+// after it. --load-state hands the plug-in a state chunk saved by a host (or by --save-state) before
+// the first block, ahead of --preset and --set; --save-state writes the plug-in's chunk after the last
+// block. Both need the bundle.
 // Reads any file the platform's audio decoder reads (mono is fed to both channels, channels past the
 // second are dropped). By default it loads TOLVANEK.vst3 (beside this build's tools, or --bundle) as a
 // host does and drives it through IAudioProcessor: the preset's slider values and each --set reach the
@@ -44,7 +46,8 @@ constexpr uint64_t max_samples = uint64_t{1} << 27;  // 512 MiB of decoded float
 void usage() {
     std::fprintf(stderr,
                  "usage: tolvanek-render [--preset NAME] [--set SLIDER=VALUE[@SAMPLE]]... [--block N]\n"
-                 "                       [--direct | --bundle PATH] IN.wav OUT.wav\n"
+                 "                       [--direct | --bundle PATH] [--load-state FILE] [--save-state FILE]\n"
+                 "                       IN.wav OUT.wav\n"
                  "       tolvanek-render --list-presets\n"
                  "       tolvanek-render --info [BUNDLE]\n"
                  "  --preset NAME: a factory preset by its name (\"Bass\", \"twin lead e minor\")\n"
@@ -52,7 +55,8 @@ void usage() {
                  "  VALUE:  a number or an option name (\"Studio\", \"Oct\")\n"
                  "  SAMPLE: the file sample at which the change reaches the plug-in (default 0)\n"
                  "  --block N: largest block in samples (1..65536, default 1024)\n"
-                 "  --direct: run the program without the bundle; --info: print what a host reads\n");
+                 "  --direct: run the program without the bundle; --info: print what a host reads\n"
+                 "  --load-state FILE / --save-state FILE: the plug-in's state chunk before / after rendering\n");
 }
 
 struct Options {
@@ -62,6 +66,7 @@ struct Options {
     std::string bundle = tolvanek::default_bundle_path();
     std::string preset;
     bool list_presets = false;
+    std::string load_state, save_state;
     int32_t block = 1024;
     std::string in_path, out_path;
 };
@@ -79,7 +84,9 @@ bool parse_options(int argc, char** argv, Options& o) {
             if (i + 1 < argc) o.bundle = argv[++i];
             continue;
         }
-        if ((arg == "--set" || arg == "--block" || arg == "--preset" || arg == "--bundle") && i + 1 >= argc) {
+        if ((arg == "--set" || arg == "--block" || arg == "--preset" || arg == "--bundle" || arg == "--load-state" ||
+             arg == "--save-state") &&
+            i + 1 >= argc) {
             std::fprintf(stderr, "tolvanek-render: %s needs a value\n", arg.c_str());
             return false;
         }
@@ -105,6 +112,10 @@ bool parse_options(int argc, char** argv, Options& o) {
             o.settings.push_back(tolvanek::TimedSetting{setting->number, setting->value, sample});
         } else if (arg == "--bundle") {
             o.bundle = argv[++i];
+        } else if (arg == "--load-state") {
+            o.load_state = argv[++i];
+        } else if (arg == "--save-state") {
+            o.save_state = argv[++i];
         } else if (arg == "--preset") {
             o.preset = argv[++i];
         } else if (arg == "--list-presets") {
@@ -126,6 +137,10 @@ bool parse_options(int argc, char** argv, Options& o) {
     }
     if (o.list_presets || o.info) return files.empty();
     if (files.size() != 2) return false;
+    if (o.direct && (!o.load_state.empty() || !o.save_state.empty())) {
+        std::fprintf(stderr, "tolvanek-render: --load-state and --save-state need the bundle, not --direct\n");
+        return false;
+    }
     if (o.direct) {
         for (const tolvanek::TimedSetting& s : o.settings) {
             if (s.sample != 0) {
@@ -178,6 +193,28 @@ std::vector<unsigned char> float_wav(int32_t sample_rate, const std::vector<floa
 // The program's outputs are finite; a float cannot hold every finite double, so clamp first.
 float to_float(double v) {
     return static_cast<float>(std::clamp(v, -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX)));
+}
+
+// The whole of a file of at most max_state_file bytes (a state chunk).
+bool read_small_file(const std::string& path, std::string& bytes) {
+    constexpr std::size_t max_state_file = 80u * 1024u * 1024u;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    bytes.clear();
+    char piece[65536];
+    bool ok = true;
+    for (;;) {
+        const std::size_t n = std::fread(piece, 1, sizeof piece, f);
+        if (n == 0) break;
+        if (bytes.size() + n > max_state_file) {
+            ok = false;
+            break;
+        }
+        bytes.append(piece, n);
+    }
+    ok = ok && !std::ferror(f);
+    std::fclose(f);
+    return ok;
 }
 
 void show_progress(int64_t done, int64_t total, int& shown) {
@@ -242,6 +279,17 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "tolvanek-render: %s\n", error.c_str());
             return 1;
         }
+        if (!options.load_state.empty()) {
+            std::string chunk;
+            if (!read_small_file(options.load_state, chunk)) {
+                std::fprintf(stderr, "tolvanek-render: cannot read %s\n", options.load_state.c_str());
+                return 1;
+            }
+            if (!bundle->load_state(chunk)) {
+                std::fprintf(stderr, "tolvanek-render: the plug-in refused the state in %s\n", options.load_state.c_str());
+                return 1;
+            }
+        }
         preset_settings.insert(preset_settings.end(), options.settings.begin(), options.settings.end());
         bundle->schedule(preset_settings);
     }
@@ -277,6 +325,14 @@ int main(int argc, char** argv) {
     if (!jsfx::platform::write_file_atomically(options.out_path, wav.data(), wav.size())) {
         std::fprintf(stderr, "tolvanek-render: cannot write %s\n", options.out_path.c_str());
         return 1;
+    }
+    if (bundle && !options.save_state.empty()) {
+        std::string chunk;
+        if (!bundle->save_state(chunk) ||
+            !jsfx::platform::write_file_atomically(options.save_state, chunk.data(), chunk.size())) {
+            std::fprintf(stderr, "tolvanek-render: cannot write the state to %s\n", options.save_state.c_str());
+            return 1;
+        }
     }
     const double audio_seconds = static_cast<double>(frames) / in.sample_rate;
     const double latency = direct ? direct->program().pdc_delay : static_cast<double>(bundle->latency());

@@ -1,10 +1,14 @@
-// The edit controller's create function. Until the controller class exists the factory lists the
-// class but cannot make it: createInstance then answers kOutOfMemory and the host runs the
-// processor without a controller.
+// The edit controller's create function.
+#include <new>
+
+#include "vst3/controller.h"
 #include "vst3/factory.h"
 
 namespace jsfx::vst3 {
 
-Steinberg::FUnknown* create_controller(void*) { return nullptr; }
+Steinberg::FUnknown* create_controller(void*) {
+    Controller* c = new (std::nothrow) Controller;
+    return c ? static_cast<Steinberg::Vst::IEditController*>(c) : nullptr;
+}
 
 }  // namespace jsfx::vst3

@@ -36,8 +36,9 @@ PClassInfo2 class_info(const FUID& cid, const char* category, const char* name, 
 }
 
 const PClassInfo2& processor_class() {
+    // Not distributable: processor and controller share one in-process instance.
     static const PClassInfo2 info = class_info(plugin_record().processor_cid, "Audio Module Class", "TOLVANEK",
-                                               kDistributable, "Fx|Pitch Shift");
+                                               0, "Fx|Pitch Shift");
     return info;
 }
 

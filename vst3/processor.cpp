@@ -10,6 +10,7 @@
 #include "platform/vst3/strings.h"
 #include "runtime/gmem.h"
 #include "runtime/preset_store.h"
+#include "vst3/state_chunk.h"
 
 namespace jsfx::vst3 {
 
@@ -226,6 +227,10 @@ tresult Processor::setActive(TBool state) {
     }
     return AudioEffect::setActive(state);
 }
+
+tresult Processor::setState(IBStream* state) { return read_state_chunk(shared.get(), state, bypass); }
+
+tresult Processor::getState(IBStream* state) { return write_state_chunk(shared.get(), param_descs, bypassed(), state); }
 
 FUnknown* create_processor(void*) {
     Processor* p = new (std::nothrow) Processor;

@@ -50,6 +50,9 @@ public:
     Steinberg::tresult connect(Steinberg::Vst::IConnectionPoint* other) override;
     // [main thread, inactive] Zeroes the bypass ring and jumps the crossfade to the bypass state.
     Steinberg::tresult setActive(Steinberg::TBool state) override;
+    // [host thread, not audio] Restores / saves the state chunk (vst3/state_chunk.h).
+    Steinberg::tresult setState(Steinberg::IBStream* state) override;
+    Steinberg::tresult getState(Steinberg::IBStream* state) override;
     // [main thread, inactive] One mono or stereo output; mono or stereo inputs; never mono out of
     // a stereo first input.
     Steinberg::tresult setBusArrangements(Steinberg::Vst::SpeakerArrangement* inputs, Steinberg::int32 numIns,

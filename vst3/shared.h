@@ -19,6 +19,7 @@
 #include "runtime/descriptor.h"
 #include "runtime/gfx/gfx_context.h"
 #include "runtime/program_host.h"
+#include "vst3/edit_state.h"
 
 namespace jsfx::vst3 {
 
@@ -59,6 +60,7 @@ public:
     std::atomic<double> tail{0.0};
     std::atomic<bool> wait{false};
     std::atomic<int64_t> last_state_size{0};
+    std::map<int32_t, EditState> edit_states;  // the edit history by index; touched only under `mutex`
     std::atomic<int32_t> current_edit{0};
     std::atomic<int32_t> pending_edit{-1};
     int32_t next_edit = 1;
