@@ -1,8 +1,7 @@
 #include "platform/vst3/edit_controller.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "platform/vst3/strings.h"
@@ -34,11 +33,13 @@ ParamValue Parameter::toNormalized(ParamValue plain) const {
 }
 
 void Parameter::toString(ParamValue normalized, String128 text) const {
+    // to_chars, not printf: the host may have set a locale with a decimal comma.
     char buffer[64];
-    if (info_.stepCount > 0)
-        std::snprintf(buffer, sizeof buffer, "%d", static_cast<int>(toPlain(normalized)));
-    else
-        std::snprintf(buffer, sizeof buffer, "%.2f", toPlain(normalized));
+    const double plain = toPlain(normalized);
+    const auto result = info_.stepCount > 0
+                            ? std::to_chars(buffer, buffer + sizeof buffer - 1, static_cast<int>(plain))
+                            : std::to_chars(buffer, buffer + sizeof buffer - 1, plain, std::chars_format::fixed, 2);
+    *(result.ec == std::errc() ? result.ptr : buffer) = '\0';
     copy_utf8_to_utf16(buffer, text, 128);
 }
 
@@ -50,9 +51,12 @@ bool Parameter::fromString(const TChar* text, ParamValue& normalized) const {
     } catch (...) {
         return false;
     }
-    char* end = nullptr;
-    const double plain = std::strtod(utf8, &end);
-    if (end == utf8 || std::isnan(plain)) return false;
+    const char* begin = utf8;
+    while (*begin == ' ' || *begin == '\t') ++begin;
+    if (*begin == '+') ++begin;
+    double plain = 0.0;
+    const auto result = std::from_chars(begin, utf8 + std::strlen(utf8), plain);  // C locale, always
+    if (result.ec != std::errc() || std::isnan(plain)) return false;
     normalized = toNormalized(plain);
     return true;
 }
