@@ -13,6 +13,9 @@ if [ ! -f "$bundle/Contents/x86_64-linux/TOLVANEK.so" ]; then
   echo "no bundle at $bundle (run make build first)" >&2
   exit 2
 fi
+# Ardour keys its cache on the bundle's path as given: scan the absolute path, the one Ardour's
+# session tools find through VST3_PATH, or they never see the entry.
+bundle=$(realpath "$bundle")
 # Ardour trusts a cache entry only when it is strictly newer than the module (1 s resolution).
 sleep 1
 log=$(LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 60 "$scanner" -v -f "$bundle" 2>&1 || true)
