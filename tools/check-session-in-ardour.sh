@@ -76,14 +76,18 @@ expect_tone() {  # expect_tone WHAT WAV HZ
   fi
 }
 
+expect_plugin_and_params() {  # expect_plugin_and_params LOG WHEN
+  expect "plug-in $2" "$(value PLUGIN "$1")" TOLVANEK
+  expect "Pitch $2" "$(value 'PARAM Pitch' "$1")" -3.0000
+  expect "Low cut $2" "$(value 'PARAM Low cut' "$1")" 80.0000
+  expect "High cut $2" "$(value 'PARAM High cut' "$1")" 12000.0000
+}
+
 session="$work/session"
 echo "== create"
 if run_step create "$session" "$work/create.wav" "$work/create.log"; then
   cat "$work/create.log"
-  expect "plug-in" "$(value PLUGIN "$work/create.log")" TOLVANEK
-  expect "Pitch" "$(value 'PARAM Pitch' "$work/create.log")" -3.0000
-  expect "Low cut" "$(value 'PARAM Low cut' "$work/create.log")" 80.0000
-  expect "High cut" "$(value 'PARAM High cut' "$work/create.log")" 12000.0000
+  expect_plugin_and_params "$work/create.log" "after create"
   expect "latency after the parameters were set" "$(value LATENCY "$work/create.log")" 1023
   expect "latency after the export" "$(value LATENCY_AFTER_EXPORT "$work/create.log")" 1023
   expect "export" "$(value EXPORT "$work/create.log")" ok
@@ -108,10 +112,7 @@ fi
 echo "== reload"
 if run_step reload "$session" "$work/reload.wav" "$work/reload.log"; then
   cat "$work/reload.log"
-  expect "plug-in after reload" "$(value PLUGIN "$work/reload.log")" TOLVANEK
-  expect "Pitch after reload" "$(value 'PARAM Pitch' "$work/reload.log")" -3.0000
-  expect "Low cut after reload" "$(value 'PARAM Low cut' "$work/reload.log")" 80.0000
-  expect "High cut after reload" "$(value 'PARAM High cut' "$work/reload.log")" 12000.0000
+  expect_plugin_and_params "$work/reload.log" "after reload"
   expect "latency after the reloaded export" "$(value LATENCY_AFTER_EXPORT "$work/reload.log")" 1023
   expect_tone "export after reload" "$work/reload.wav" 369.99
   untouched_reload=$(value LATENCY_UNTOUCHED "$work/reload.log")
