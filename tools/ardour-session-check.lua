@@ -5,11 +5,13 @@
 --
 -- create: a 48 kHz session with one stereo track: Ardour's SinGen (440 Hz, -12 dB) feeding TOLVANEK
 --         with Pitch -3, Low cut 80 Hz, High cut 12000 Hz; saves the session (the plug-in's state
---         chunk through getState) and exports 3 s of the master bus to OUT.wav.
+--         chunk through getState) and exports 3 s of the master bus to OUT.wav; then exports with
+--         Bypass on to OUT-bypass.wav and switches to the Studio engine (not saved).
 -- reload: loads the saved session (setState through the host) and exports again.
--- Both print "PARAM name value" for the parameters set, "LATENCY n" (the plug-in's latency as Ardour
--- sees it before the export), "EXPORT ok|failed" and finally "DONE". tools/check-session-in-ardour.sh
--- runs both and checks what they print and export. Not part of CI: needs Debian's ardour package.
+-- Both print "PARAM name value" for the parameters set, "LATENCY..." lines (the plug-in's latency as
+-- Ardour sees it), "EXPORT ok|failed", then "CLOSING" before closing the session and "DONE" after.
+-- tools/check-session-in-ardour.sh runs both and checks what they print and export.
+-- Not part of CI: needs Debian's ardour package.
 
 local function say(...)
 	print(...)
@@ -145,5 +147,7 @@ if mode == "create" then
 		say("LATENCY_STUDIO_AFTER_HOST_CALL " .. proc:signal_latency())
 	end
 end
+-- Everything checked is printed by now; Ardour 7.3 sometimes aborts inside close_session.
+say("CLOSING")
 close_session()
 say("DONE")

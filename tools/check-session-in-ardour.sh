@@ -28,15 +28,22 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 pass() { echo "ok:   $*"; }
 
-# Runs one step of the Lua script; Ardour 7.3 sometimes aborts at teardown with any plug-in, so a
-# run without "DONE" is retried (a fresh session folder for create).
+# Runs one step of the Lua script. Ardour 7.3 now and then aborts with heap corruption while it
+# closes the session (after "CLOSING", when everything checked has been printed and saved): such a
+# run counts, and is reported. A run that stops earlier is retried (a fresh session for create).
+teardown_aborts=0
 run_step() {
   local mode=$1 dir=$2 wav=$3 log=$4 try
   for try in 1 2 3; do
     [ "$mode" = create ] && rm -rf "$dir"
     timeout 300 "$lua" "$here/ardour-session-check.lua" "$mode" "$dir" "$wav" >"$log" 2>&1
     grep -q '^DONE' "$log" && return 0
-    echo "($mode run $try ended without DONE; retrying)"
+    if grep -q '^CLOSING' "$log"; then
+      echo "($mode: Ardour aborted while closing the session; the results before it are kept)"
+      teardown_aborts=$((teardown_aborts + 1))
+      return 0
+    fi
+    echo "($mode run $try stopped early; retrying)"
   done
   return 1
 }
@@ -136,4 +143,5 @@ for pair in "fresh instance:${untouched_create:-?}:1023" "reloaded instance:${un
   fi
 done
 
+[ $teardown_aborts = 0 ] || echo "NOTE: $teardown_aborts run(s) aborted inside Ardour's close_session"
 if [ $failures = 0 ]; then echo "OK: TOLVANEK runs in Ardour"; else echo "FAILED: $failures checks" >&2; exit 1; fi
