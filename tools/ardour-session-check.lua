@@ -149,5 +149,10 @@ if mode == "create" then
 end
 -- Everything checked is printed by now; Ardour 7.3 sometimes aborts inside close_session.
 say("CLOSING")
+-- Lua's references to the track and plug-in must go before the session does: a track list still
+-- held when the interpreter ends is destroyed after the session and reads its freed memory.
+route, proc, plug = nil, nil, nil
+collectgarbage()
+collectgarbage()
 close_session()
 say("DONE")
