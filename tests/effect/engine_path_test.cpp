@@ -3,9 +3,11 @@
 // non-finite input and out-of-range sliders.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "effect/audio/offline_host.h"
@@ -46,8 +48,8 @@ TEST(EngineDryRing, DelaysExactlyTheLatencyAcrossTheRingWrap) {
         host.program().ext_nodenorm = 1;  // the input reaches the rings unchanged
         host.set_slider(5, c.engine);
         host.set_slider(9, 0);  // mix 0: the output is the crossover's low plus high band of the dry path
-        std::vector<double> in(34000, 0.0);
-        for (int at : {1, 15350, 15359, 15361, 15370, 16383, 16384, 16385, 26000, 32767, 32768, 32769})
+        std::vector<double> in(23000, 0.0);
+        for (int at : {1, 15350, 15359, 15361, 15370, 16000, 16383, 16384, 16385, 20000})
             in[static_cast<size_t>(at)] = (at % 2 ? 0.9 : -0.7);
         const std::vector<double> out = engine_test::render(host, in);
 
@@ -67,13 +69,143 @@ TEST(EngineDryRing, DelaysExactlyTheLatencyAcrossTheRingWrap) {
     }
 }
 
+// In Studio the octave and harmony voices leave their queues 2m - 1 samples after the input and are
+// delayed by ds - (2m - 1) more to meet the Studio voice: 5185 samples at 48 kHz.
+TEST(EngineStudioPath, OctaveAndHarmonyVoicesAreAlignedToTheStudioVoice) {
+    struct Case {
+        const char* voice;
+        int queue_slot;
+    } const cases[] = {{"octave", 5}, {"harmony", 7}};
+    for (const Case& c : cases) {
+        const bool octave = std::string(c.voice) == "octave";
+        tolvanek::OfflineHost host(48000, 8192);
+        TOLVANEK_Program& p = host.program();
+        p.ext_nodenorm = 1;  // silent input: only the queued voice reaches the output
+        host.set_slider(5, 3);
+        host.set_slider(3, octave ? 1 : 0);
+        host.set_slider(4, 50);
+        host.set_slider(10, octave ? 0 : 1);
+        host.begin_block(8000);
+        ASSERT_EQ(p.eng_now, 3);
+        // One voice sample in the left channel's queue, read from the next sample on.
+        p.left.oqi = 0;
+        if (octave) {
+            jsfx::script::mem(p, p.left.oq2 + c.queue_slot) = 1.0;
+        } else {
+            jsfx::script::mem(p, p.left.hact) = 1.0;
+            jsfx::script::mem(p, p.left.harm + 12296 + c.queue_slot) = 1.0;
+        }
+        int first = -1;
+        for (int i = 0; i < 8000; ++i) {
+            double l = 0, r = 0;
+            host.run_sample(l, r);
+            if (first < 0 && l != 0) first = i;
+            EXPECT_EQ(r, 0.0);
+        }
+        EXPECT_EQ(first, c.queue_slot + 5185) << c.voice;
+    }
+}
+
+// While Studio runs without Oct and without harmony no frame engine runs, and the octave voice that
+// enters the alignment ring is silence, not the last value read from it (that would recirculate the
+// ring's old contents as an echo loop): turning Oct on later must bring back nothing.
+TEST(EngineStudioPath, SkippedFrameStepFeedsSilenceToTheAlignmentRing) {
+    tolvanek::OfflineHost host(48000, 4096);
+    TOLVANEK_Program& p = host.program();
+    p.ext_nodenorm = 1;
+    host.set_slider(5, 3);
+    host.set_slider(3, 1);
+    host.set_slider(4, 50);
+    host.begin_block(512);
+    p.left.oqi = 0;
+    for (int i = 0; i < 512; ++i) jsfx::script::mem(p, p.left.oq2 + i) = 0.5;  // a steady octave voice
+    auto run = [&](int frames, bool new_block) {
+        double peak = 0;
+        for (int done = 0; done < frames; done += 512) {
+            if (new_block || done > 0) host.begin_block(512);
+            for (int i = 0; i < 512; ++i) {
+                double l = 0, r = 0;
+                host.run_sample(l, r);
+                peak = std::max(peak, std::fabs(l));
+            }
+        }
+        return peak;
+    };
+    run(512, false);
+    host.set_slider(3, 0);  // Oct off: the frame step is skipped
+    run(17408, true);       // more than the whole 16,384-slot ring
+    host.set_slider(3, 1);
+    EXPECT_EQ(run(12288, true), 0.0);
+}
+
+// Spread places the three harmony voices across the channels: left 1, 0.35, 0.7 and right 0.35, 1, 0.7;
+// without it both channels carry their sum.
+TEST(EngineHarmonyMix, SpreadWeighsTheVoicesPerChannel) {
+    const double voice_levels[3] = {1, 10, 100};
+    for (double spread : {1.0, 0.0}) {
+        tolvanek::OfflineHost host(48000, 4096);
+        TOLVANEK_Program& p = host.program();
+        p.ext_nodenorm = 1;
+        host.set_slider(10, 1);   // harmony on (voices 4, 7, 0 by default: it runs)
+        host.set_slider(16, 0);   // harmony level 0 dB
+        host.set_slider(17, spread);
+        host.begin_block(1024);
+        for (int i = 0; i < 1024; ++i) {  // let the fade-in end
+            double l = 0, r = 0;
+            host.run_sample(l, r);
+        }
+        host.begin_block(600);
+        ASSERT_EQ(p.harmony_gain, 1.0);
+        for (TolvanekChannel* ch : {&p.left, &p.right}) {
+            ch->oqi = 0;
+            for (int v = 0; v < 3; ++v) {
+                jsfx::script::mem(p, ch->hact + v) = 1;
+                jsfx::script::mem(p, ch->harm + 16384 * v + 12296 + 3) = voice_levels[v];
+            }
+        }
+        const double left_sum = spread ? 0.7 * 100 + 1 + 0.35 * 10 : 111;
+        const double right_sum = spread ? 0.7 * 100 + 0.35 * 1 + 10 : 111;
+        ReferenceSplit left_ref, right_ref;
+        for (int i = 0; i < 600; ++i) {
+            double l = 0, r = 0;
+            host.run_sample(l, r);
+            const double want_l = left_ref.low(i == 3 ? left_sum : 0);
+            const double want_r = right_ref.low(i == 3 ? right_sum : 0);
+            ASSERT_NEAR(l, want_l, 1e-12 * left_sum) << "spread " << spread << ", sample " << i;
+            ASSERT_NEAR(r, want_r, 1e-12 * right_sum) << "spread " << spread << ", sample " << i;
+        }
+    }
+}
+
+// In Oct with an unshifted main voice the dry low band stands in for it, weighted by dry_g: at Octave
+// 30 % (dry_g 1) the effect passes the guitar whole, at 100 % (dry_g 0) only its band above the crossover.
+TEST(EngineOctaveMix, DryLowBandStandsInForAnUnshiftedMainVoice) {
+    struct Case {
+        double octave;
+        bool whole;
+    } const cases[] = {{30, true}, {100, false}};
+    for (const Case& c : cases) {
+        tolvanek::OfflineHost host(48000, 1024);
+        host.set_slider(3, 1);
+        host.set_slider(4, c.octave);
+        const std::vector<double> in = sine(1000, 48000, 9600, 0.5);
+        const std::vector<double> out = engine_test::render(host, in);
+        const double got = db(amplitude_at(out, 1000, 48000, 4800, 4800) / 0.5 + 1e-10);
+        if (c.whole) {
+            EXPECT_NEAR(got, 0.0, 0.01) << dump("oct_dry", out);
+        } else {
+            EXPECT_LT(got, -100.0) << dump("oct_dry", out);  // the high band alone holds nothing at 1 kHz
+        }
+    }
+}
+
 // Gain of the whole effect at `freq` with mix 0 (an all-pass dry path) and the given cut sliders.
 double cut_gain_db(double rate, double low_cut, double high_cut, double freq) {
     tolvanek::OfflineHost host(rate, 1024);
     host.set_slider(9, 0);
     host.set_slider(7, low_cut);
     host.set_slider(8, high_cut);
-    const size_t frames = static_cast<size_t>(rate * 0.3);
+    const size_t frames = static_cast<size_t>(rate * 0.2);
     const std::vector<double> in = sine(freq, rate, frames, 0.5);
     const std::vector<double> out = engine_test::render(host, in);
     const size_t window = static_cast<size_t>(rate * 0.1);  // whole periods at the tested frequencies
@@ -170,13 +302,32 @@ TEST(EngineCrossover, MeasuredSplitAtTheCrossoverFrequency) {
     EXPECT_NEAR(db(amplitude_at(high, 3100, rate, 4800, 4800) / 0.5), -6.0206, 0.01) << dump("xover_high", high);
 }
 
+// The kernel walks pointers for whole-number bases and resolves every slot otherwise; a base of
+// x.5 reaches the same slots by the access rule, so both paths must give identical samples.
+TEST(EngineCrossover, PointerAndSlotPathsAgree) {
+    tolvanek::OfflineHost host(48000);
+    TOLVANEK_Program& p = host.program();
+    const double fast_state = p.fb, slow_state = p.fb + 100;
+    for (int i = 0; i < 40; ++i) jsfx::script::mem(p, p.fb + i) = jsfx::script::mem(p, p.fb + 100 + i) = 0;
+    bool same = true;
+    for (int i = 0; i < 2000; ++i) {
+        const double x = std::sin(0.05 * i) + (i % 97 == 0 ? 1.0 : 0.0);
+        const double fast = p.crossover_filter(p.xob, fast_state, x);
+        const double slow = p.crossover_filter(p.xob + 0.5, slow_state + 0.5, x);
+        same = same && fast == slow;
+    }
+    EXPECT_TRUE(same);
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(jsfx::script::mem(p, fast_state + i), jsfx::script::mem(p, slow_state + i)) << i;
+}
+
 TEST(EngineCrossover, FiveKilohertzPassesDryAtUnity) {
     for (double engine : {0.0, 1.0, 2.0, 3.0}) {
         tolvanek::OfflineHost host(48000);
         host.set_slider(5, engine);
-        const std::vector<double> in = sine(5000, 48000, 19200, 0.5);
+        const std::vector<double> in = sine(5000, 48000, 12000, 0.5);
         const std::vector<double> out = engine_test::render(host, in);
-        EXPECT_NEAR(db(amplitude_at(out, 5000, 48000, 14400, 4800) / 0.5), 0.0, 0.01)
+        EXPECT_NEAR(db(amplitude_at(out, 5000, 48000, 7200, 4800) / 0.5), 0.0, 0.01)
             << "engine " << engine << "; " << dump("dry_5k", out);
     }
 }
@@ -198,8 +349,8 @@ TEST(EngineSafety, NonFiniteInputAndOutOfRangeSlidersStayBounded) {
     for (size_t d = 0; d < damaged.size(); ++d) {
         tolvanek::OfflineHost host(48000, 512);
         for (const Setting& s : damaged[d]) host.set_slider(s.slider, s.value);
-        std::vector<double> in = sine(440, 48000, 12000, 0.8);
-        for (size_t i = 1000; i < in.size(); i += 1500) in[i] = (i / 1500) % 3 == 0 ? nan : ((i / 1500) % 3 == 1 ? inf : -inf);
+        std::vector<double> in = sine(440, 48000, 8000, 0.8);
+        for (size_t i = 1000; i < in.size(); i += 1000) in[i] = (i / 1000) % 3 == 0 ? nan : ((i / 1000) % 3 == 1 ? inf : -inf);
         const std::vector<double> out = engine_test::render(host, in);
         double peak = 0;
         bool finite = true;

@@ -22,7 +22,7 @@ void feed(TOLVANEK_Program& p, double freq, double seconds, double amplitude = 0
 }
 
 TEST(Tuner, ReadsSteadyTonesWithinATenthOfACent) {
-    for (double rate : {48000.0, 44100.0}) {
+    for (double rate : {48000.0, 44100.0, 96000.0}) {
         for (double freq : {82.41, 110.0, 196.0, 440.0, 1000.0}) {
             tolvanek::OfflineHost host(rate);
             TOLVANEK_Program& p = host.program();
