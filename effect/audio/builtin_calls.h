@@ -15,6 +15,10 @@ inline void fill_slots(jsfx::Program& p, double dest, double value, double lengt
     jsfx::builtins::memset(p, &dest, &value, &length);
 }
 
+inline void copy_slots(jsfx::Program& p, double dest, double src, double length) {
+    jsfx::builtins::memcpy(p, &dest, &src, &length);
+}
+
 inline void fft_real(jsfx::Program& p, double start, double size) { jsfx::builtins::fft_real(p, &start, &size); }
 inline void ifft_real(jsfx::Program& p, double start, double size) { jsfx::builtins::ifft_real(p, &start, &size); }
 inline void fft_permute(jsfx::Program& p, double start, double size) {

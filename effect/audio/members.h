@@ -59,3 +59,8 @@ void pg_frame(TolvanekChannel& ch, double ratio);
 void studio_frame(TolvanekChannel& ch, double ratio);
 double studio_output_sample(TolvanekChannel& ch, double t);
 void harmony_frame(TolvanekChannel& ch);
+
+// ---- spectral analysis, peak-locked shifting, octave and harmony voices, key tracking
+//      (spectral_analysis.cpp, peak_shift.cpp, octave_frame.cpp, harmony_frames.cpp, key_tracking.cpp) ----
+void synthesize_frame(TolvanekChannel& ch, double time_shift, double ola_base, double queue_base);
+void ld_frame(TolvanekChannel& ch);

@@ -1,0 +1,90 @@
+// Peak-locked shifting of the current analysis into one voice, and the resynthesis of a shifted
+// spectrum into the voice's overlap-add block and output queue.
+//
+// A voice is three blocks of one channel: rotations (one per bin), overlap-add (2 `m`) and output queue
+// (`m`). Each peak's region moves by one whole number of bins and turns by one rotation, so the bins of
+// a partial stay phase-coherent; the rotations carry from hop to hop and grow without wrapping (only
+// their cosine and sine are used). `yr`, `yi`, `pks`, `pkr` and `fb` are work buffers shared by every
+// voice: one voice is shifted and resynthesised completely before the next.
+#include <algorithm>
+#include <cmath>
+
+#include "effect/audio/builtin_calls.h"
+#include "effect/tolvanek_program.h"
+#include "runtime/slots.h"
+
+using jsfx::script::loop_count;
+using jsfx::script::mem;
+using jsfx::script::store;
+
+// Shifts every peak region by the ratio r (source bins up to L only, targets below 0.45 n) into the
+// voice whose blocks start at rot_base, ola_base and queue_base, then resynthesises it. A frame without
+// peaks clears the voice's rotations, so its phase history restarts.
+void TOLVANEK_Program::shift_frame(TolvanekChannel& ch, double ratio, double bin_limit, double rot_base,
+                                   double ola_base, double queue_base) {
+    tolvanek::fill_slots(*this, yr, 0, k + 1);
+    tolvanek::fill_slots(*this, yi, 0, k + 1);
+    if (npk > 0) {
+        const int32_t peaks = loop_count(npk);
+        for (int32_t j = 0; j < peaks; ++j) {
+            const double p = mem(*this, pkl + j);
+            const double f = mem(*this, inst + p);
+            mem(*this, pks + j) = store(std::floor(n / two_pi * (ratio - 1) * f + 0.5));
+            mem(*this, pkr + j) = store(mem(*this, rot_base + p) + (ratio - 1) * f * m);
+        }
+        const double target_end = std::min(0.45 * n, k + 1);
+        const int32_t bins = loop_count(ch.ka + 1);
+        for (int32_t h = 0; h < bins; ++h) {
+            const double j = mem(*this, own + h);
+            const double t = h + mem(*this, pks + j);
+            const double turn = mem(*this, pkr + j);
+            mem(*this, rot_base + h) = turn;
+            if (h <= bin_limit && t >= 0 && t < target_end) {
+                const double a = mem(*this, ph + h) + turn;
+                const double magnitude = mem(*this, mag + h);
+                mem(*this, yr + t) = store(mem(*this, yr + t) + std::cos(a) * magnitude);
+                mem(*this, yi + t) = store(mem(*this, yi + t) + std::sin(a) * magnitude);
+            }
+        }
+    } else {
+        tolvanek::fill_slots(*this, rot_base, 0, ch.ka + 1);
+    }
+    synthesize_frame(ch, 0, ola_base, queue_base);
+}
+
+// Inverse transform of `yr`, `yi` (bins above min(`ko`, k - 1) left out; a time shift s delays the
+// spectrum by s samples), overlap-add of the frame's last 2 `m` samples through the synthesis window,
+// and the finished first `m` samples into the queue, which the channel path reads from this sample on.
+void TOLVANEK_Program::synthesize_frame(TolvanekChannel& ch, double time_shift, double ola_base,
+                                        double queue_base) {
+    tolvanek::fill_slots(*this, fb, 0, n);
+    mem(*this, fb) = mem(*this, yr);
+    mem(*this, fb + 1) = mem(*this, yr + k);
+    const int32_t bins = loop_count(std::min(ko, k - 1));
+    const bool shifted = jsfx::script::ne(time_shift, 0);
+    for (int32_t i = 1; i <= bins; ++i) {
+        const double re = mem(*this, yr + i);
+        const double im = mem(*this, yi + i);
+        if (shifted) {
+            const double u = -two_pi * i * time_shift / n;
+            const double c = std::cos(u), s = std::sin(u);
+            mem(*this, fb + 2 * i) = store(c * re - s * im);
+            mem(*this, fb + 2 * i + 1) = store(fsign * (s * re + c * im));
+        } else {
+            mem(*this, fb + 2 * i) = re;
+            mem(*this, fb + 2 * i + 1) = store(fsign * im);
+        }
+    }
+    tolvanek::fft_ipermute(*this, fb, n / 2);
+    tolvanek::ifft_real(*this, fb, n);
+
+    const double tail = n - 2 * m;
+    const int32_t span = loop_count(2 * m);
+    for (int32_t j = 0; j < span; ++j)
+        mem(*this, ola_base + j) =
+            store(mem(*this, ola_base + j) + mem(*this, fb + tail + j) * isc * mem(*this, ws + tail + j));
+    tolvanek::copy_slots(*this, queue_base, ola_base, m);
+    tolvanek::copy_slots(*this, ola_base, ola_base + m, m);
+    tolvanek::fill_slots(*this, ola_base + m, 0, m);
+    ch.oqi = 0;
+}

@@ -1,0 +1,81 @@
+// Short-time analysis of a channel's last `n` input samples and the peak picking on its magnitudes.
+//
+// Work buffers `fb`, `mag`, `ph`, `inst`, `pkl` and `own` are shared by both channels and every voice:
+// the channel path runs one channel's frame to its end before the other's starts, and the shifts of
+// that frame read them before the next analysis overwrites them. Only bins 0 to `.ka` are analysed
+// (the band below the crossover plus a margin); `mag` above `.ka` holds stale values and is never read.
+#include <cmath>
+
+#include "effect/audio/builtin_calls.h"
+#include "effect/audio/ring.h"
+#include "effect/tolvanek_program.h"
+#include "runtime/slots.h"
+
+using jsfx::script::loop_count;
+using jsfx::script::mem;
+using jsfx::script::store;
+
+namespace {
+constexpr double pi = 3.141592653589793;
+}
+
+// Windowed frame oldest sample first, real FFT, then per bin up to `.ka`: magnitude, phase (atan2 plus
+// the reference term c * 2 pi i / n) and the instantaneous frequency from the phase advance since the
+// channel's previous analysis. Leaves the largest magnitude in `mx`.
+void TOLVANEK_Program::analyze_frame(TolvanekChannel& ch, double phase_ref) {
+    const int32_t frame = loop_count(n);
+    for (int32_t i = 0; i < frame; ++i)
+        mem(*this, fb + i) = store(mem(*this, ch.in + tolvanek::ring_wrap(ch.lpos + i, n - 1)) * mem(*this, wa + i));
+    tolvanek::fft_real(*this, fb, n);
+    tolvanek::fft_permute(*this, fb, n / 2);
+
+    mx = 0;
+    const int32_t bins = loop_count(ch.ka + 1);
+    for (int32_t i = 0; i < bins; ++i) {
+        double re, im;
+        if (i == 0) {
+            re = mem(*this, fb);
+            im = 0;
+        } else if (jsfx::script::eq(i, k)) {
+            re = mem(*this, fb + 1);
+            im = 0;
+        } else {
+            re = mem(*this, fb + 2 * i);
+            im = fsign * mem(*this, fb + 2 * i + 1);
+        }
+        const double magnitude = store(std::sqrt(re * re + im * im));
+        mem(*this, mag + i) = magnitude;
+        const double phase = store(phase_ref * two_pi * i / n + std::atan2(im, re));
+        mem(*this, ph + i) = phase;
+        const double omega = two_pi * i / n;
+        const double advance = phase - mem(*this, ch.pph + i) - omega * m;
+        mem(*this, inst + i) = store(omega + (advance - two_pi * std::floor((advance + pi) / two_pi)) / m);
+        mem(*this, ch.pph + i) = phase;
+        if (magnitude > mx) mx = magnitude;
+    }
+}
+
+// Peaks: bins 2 .. min(`.kps`, k - 4) + 1 above the threshold that beat their four neighbours (a run of
+// equal magnitudes gives its highest bin). Then every bin up to `.ka` goes to its nearest peak, a bin
+// on the midpoint between two peaks to the lower one. With no peak `own` keeps its old contents.
+void TOLVANEK_Program::pick_peaks(TolvanekChannel& ch, double threshold) {
+    npk = 0;
+    const int32_t candidates = loop_count(std::fmin(ch.kps, k - 4));
+    for (int32_t c = 0; c < candidates; ++c) {
+        const double i = 2 + c;
+        const double v = mem(*this, mag + i);
+        if (v > threshold && v >= mem(*this, mag + i - 1) && v > mem(*this, mag + i + 1) &&
+            v >= mem(*this, mag + i - 2) && v > mem(*this, mag + i + 2)) {
+            mem(*this, pkl + npk) = i;
+            npk += 1;
+        }
+    }
+    if (!(npk > 0)) return;
+
+    double j = 0;
+    const int32_t bins = loop_count(ch.ka + 1);
+    for (int32_t h = 0; h < bins; ++h) {
+        while (j < npk - 1 && h > (mem(*this, pkl + j) + mem(*this, pkl + j + 1)) / 2) j += 1;
+        mem(*this, own + h) = j;
+    }
+}
