@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <utility>
@@ -116,25 +117,37 @@ struct Config {
     std::initializer_list<std::pair<int, double>> sliders;
 };
 
+const Config configs[] = {
+    {"LD Tune -5", 48000, {{5, 0}, {1, pitch}}},
+    {"LD Oct", 48000, {{5, 0}, {1, pitch}, {3, 1}, {4, 50}}},
+    {"PG Tune -5", 48000, {{5, 2}, {1, pitch}}},
+    {"PG Oct + 3 voices", 48000, {{5, 2}, {1, pitch}, {3, 1}, {4, 50}, {10, 1}, {13, 4}, {14, 7}, {15, -5}, {18, 50}}},
+    {"Studio Tune -5", 48000, {{5, 3}, {1, pitch}}},
+    {"Studio Oct + 3 voices", 48000, {{5, 3}, {1, pitch}, {3, 1}, {4, 50}, {10, 1}, {13, 4}, {14, 7}, {15, -5}, {18, 50}}},
+    {"LD Tune -5 at 96 kHz", 96000, {{5, 0}, {1, pitch}}},
+};
+
 }  // namespace
 
-int main() {
+// With an argument, runs only the configurations whose name contains it, without Rubber Band (for
+// profiling one configuration).
+int main(int argc, char** argv) {
     using RubberBand::RubberBandStretcher;
     const Phrase at48(48000), at96(96000);
+    if (argc > 1) {
+        for (const Config& c : configs)
+            if (std::strstr(c.name, argv[1])) {
+                const Cost ours = run_tolvanek(c.rate > 64000 ? at96 : at48, c.sliders);
+                std::printf("%s: %.4f CPU s per audio s, worst block %.3f ms\n", c.name, ours.cpu_per_second,
+                            1e3 * ours.worst_block);
+            }
+        return 0;
+    }
     const Cost r3_48 = run_rubberband(at48, RubberBandStretcher::OptionEngineFiner);
     const Cost r2_48 = run_rubberband(at48, RubberBandStretcher::OptionEngineFaster);
     const Cost r3_96 = run_rubberband(at96, RubberBandStretcher::OptionEngineFiner);
     const Cost r2_96 = run_rubberband(at96, RubberBandStretcher::OptionEngineFaster);
 
-    const Config configs[] = {
-        {"LD Tune -5", 48000, {{5, 0}, {1, pitch}}},
-        {"LD Oct", 48000, {{5, 0}, {1, pitch}, {3, 1}, {4, 50}}},
-        {"PG Tune -5", 48000, {{5, 2}, {1, pitch}}},
-        {"PG Oct + 3 voices", 48000, {{5, 2}, {1, pitch}, {3, 1}, {4, 50}, {10, 1}, {13, 4}, {14, 7}, {15, -5}, {18, 50}}},
-        {"Studio Tune -5", 48000, {{5, 3}, {1, pitch}}},
-        {"Studio Oct + 3 voices", 48000, {{5, 3}, {1, pitch}, {3, 1}, {4, 50}, {10, 1}, {13, 4}, {14, 7}, {15, -5}, {18, 50}}},
-        {"LD Tune -5 at 96 kHz", 96000, {{5, 0}, {1, pitch}}},
-    };
 
     std::printf("Pitch engines, 30 s stereo phrase, %d-sample blocks, pitch %g\n", block, pitch);
     std::printf("Rubber Band R3: %.4f CPU s/s at 48 kHz, %.4f at 96 kHz; R2: %.4f, %.4f\n", r3_48.cpu_per_second,

@@ -16,6 +16,7 @@
 
 #include "effect/audio/builtin_calls.h"
 #include "effect/audio/ring.h"
+#include "effect/audio/slot_view.h"
 #include "effect/tolvanek_program.h"
 #include "runtime/slots.h"
 
@@ -30,14 +31,20 @@ constexpr double stream_mask = 65535;
 constexpr double record_mask = 255;
 constexpr double window_sum_floor = 0.05;
 constexpr double band_limit_factor = 0.47;
+constexpr int32_t frame_span = 8192;    // room of `fs`, `sw` and `.sin` (`ns` in use)
+constexpr int32_t bin_span = 4100;      // room of the per-bin buffers (`ks` + 1 in use)
+constexpr int32_t stream_span = 65536;  // `.st` and `.stn`
+constexpr int32_t record_span = 256;    // `.fci`, `.fcs`, `.fch`
 }  // namespace
 
 // One Studio frame of the channel at ratio r: analysis, locked output phases, band-limited resynthesis
 // and its weighted overlap-add into the stream, then the frame's record.
 void TOLVANEK_Program::studio_frame(TolvanekChannel& ch, double ratio) {
     const int32_t frame = loop_count(ns);
-    for (int32_t i = 0; i < frame; ++i)
-        mem(*this, fs + i) = store(mem(*this, ch.sin + ring_wrap(ch.spos + i, ns - 1)) * mem(*this, sw + i));
+    const tolvanek::SlotView frame_slots(*this, fs, frame_span), window(*this, sw, frame_span),
+        input(*this, ch.sin, frame_span), magnitude(*this, smag, bin_span), phase(*this, sph, bin_span),
+        previous_phase(*this, ch.spph, bin_span), out_phase(*this, ch.soph, bin_span);
+    for (int32_t i = 0; i < frame; ++i) frame_slots[i] = store(input[ring_wrap(ch.spos + i, ns - 1)] * window[i]);
     tolvanek::fft_real(*this, fs, ns);
     tolvanek::fft_permute(*this, fs, ns / 2);
 
@@ -45,41 +52,40 @@ void TOLVANEK_Program::studio_frame(TolvanekChannel& ch, double ratio) {
     for (int32_t i = 0; i < bins; ++i) {
         double re, im;
         if (i == 0) {
-            re = mem(*this, fs);
+            re = frame_slots[0];
             im = 0;
         } else if (jsfx::script::eq(i, ks)) {
-            re = mem(*this, fs + 1);
+            re = frame_slots[1];
             im = 0;
         } else {
-            re = mem(*this, fs + 2 * i);
-            im = fsign * mem(*this, fs + 2 * i + 1);
+            re = frame_slots[2 * i];
+            im = fsign * frame_slots[2 * i + 1];
         }
-        mem(*this, smag + i) = store(std::sqrt(re * re + im * im));
-        mem(*this, sph + i) = store(std::atan2(im, re));
+        magnitude[i] = store(std::sqrt(re * re + im * im));
+        phase[i] = store(std::atan2(im, re));
     }
 
     const double hs = std::floor(ha * ratio + 0.5);
     studio_output_phases(ch, hs);
-    for (int32_t i = 0; i < bins; ++i) mem(*this, ch.spph + i) = mem(*this, sph + i);
+    for (int32_t i = 0; i < bins; ++i) previous_phase[i] = phase[i];
 
     const double lim = ratio > 1 ? std::floor(ns / ratio * band_limit_factor) : ks;
     tolvanek::fill_slots(*this, fs, 0, ns);
-    mem(*this, fs) = store(mem(*this, smag) * std::cos(mem(*this, ch.soph)));
+    frame_slots[0] = store(magnitude[0] * std::cos(out_phase[0]));
     const int32_t upper = loop_count(std::fmin(ks - 1, lim));
     for (int32_t i = 1; i <= upper; ++i) {
-        const double phase = mem(*this, ch.soph + i);
-        const double magnitude = mem(*this, smag + i);
-        mem(*this, fs + 2 * i) = store(std::cos(phase) * magnitude);
-        mem(*this, fs + 2 * i + 1) = store(fsign * std::sin(phase) * magnitude);
+        frame_slots[2 * i] = store(std::cos(out_phase[i]) * magnitude[i]);
+        frame_slots[2 * i + 1] = store(fsign * std::sin(out_phase[i]) * magnitude[i]);
     }
     tolvanek::fft_ipermute(*this, fs, ns / 2);
     tolvanek::ifft_real(*this, fs, ns);
 
+    const tolvanek::SlotView stream(*this, ch.st, stream_span), window_sum(*this, ch.stn, stream_span);
     for (int32_t i = 0; i < frame; ++i) {
         const double s = ring_wrap(ch.sw_pos + i, stream_mask);
-        const double w = mem(*this, sw + i);
-        mem(*this, ch.st + s) = store(mem(*this, ch.st + s) + mem(*this, fs + i) * iscs * w);
-        mem(*this, ch.stn + s) = store(mem(*this, ch.stn + s) + w * w);
+        const double w = window[i];
+        stream[s] = store(stream[s] + frame_slots[i] * iscs * w);
+        window_sum[s] = store(window_sum[s] + w * w);
     }
 
     const double c = ring_wrap(ch.nfc, record_mask);
@@ -96,42 +102,42 @@ void TOLVANEK_Program::studio_frame(TolvanekChannel& ch, double ratio) {
 // measured frequency times hs and keep every other bin at its analysis offset from its nearest peak;
 // a frame without peaks advances every bin at its centre frequency.
 void TOLVANEK_Program::studio_output_phases(TolvanekChannel& ch, double hs) {
+    const tolvanek::SlotView magnitude(*this, smag, bin_span), phase(*this, sph, bin_span),
+        previous_phase(*this, ch.spph, bin_span), out_phase(*this, ch.soph, bin_span), peaks(*this, spk, bin_span),
+        peak_phase(*this, snew, bin_span);
     const int32_t bins = loop_count(ks + 1);
     if (!jsfx::script::truth(ch.sframe)) {
-        for (int32_t i = 0; i < bins; ++i) mem(*this, ch.soph + i) = mem(*this, sph + i);
+        for (int32_t i = 0; i < bins; ++i) out_phase[i] = phase[i];
         return;
     }
 
     np = 0;
     const int32_t candidates = loop_count(ks - 3);
     for (int32_t c = 0; c < candidates; ++c) {
-        const double i = 2 + c;
-        const double v = mem(*this, smag + i);
-        if (v >= mem(*this, smag + i - 1) && v > mem(*this, smag + i + 1) && v >= mem(*this, smag + i - 2) &&
-            v > mem(*this, smag + i + 2)) {
-            mem(*this, spk + np) = i;
+        const int32_t i = 2 + c;
+        const double v = magnitude[i];
+        if (v >= magnitude[i - 1] && v > magnitude[i + 1] && v >= magnitude[i - 2] && v > magnitude[i + 2]) {
+            peaks[np] = i;
             np += 1;
         }
     }
 
     if (np > 0) {
-        const int32_t peaks = loop_count(np);
-        for (int32_t j = 0; j < peaks; ++j) {
-            const double p = mem(*this, spk + j);
+        const int32_t count = loop_count(np);
+        for (int32_t j = 0; j < count; ++j) {
+            const double p = peaks[j];
             const double omega = two_pi * p / ns;
-            const double advance = mem(*this, sph + p) - mem(*this, ch.spph + p) - omega * ha;
+            const double advance = phase[p] - previous_phase[p] - omega * ha;
             const double deviation = advance - two_pi * std::floor((advance + pi) / two_pi);
-            mem(*this, snew + j) = store((omega + deviation / ha) * hs + mem(*this, ch.soph + p));
+            peak_phase[j] = store((omega + deviation / ha) * hs + out_phase[p]);
         }
         double j = 0;
         for (int32_t u = 0; u < bins; ++u) {
-            while (j < np - 1 && u > (mem(*this, spk + j) + mem(*this, spk + j + 1)) / 2) j += 1;
-            const double peak_bin = mem(*this, spk + j);
-            mem(*this, ch.soph + u) = store(mem(*this, snew + j) + (mem(*this, sph + u) - mem(*this, sph + peak_bin)));
+            while (j < np - 1 && u > (peaks[j] + peaks[j + 1]) / 2) j += 1;
+            out_phase[u] = store(peak_phase[j] + (phase[u] - phase[peaks[j]]));
         }
     } else {
-        for (int32_t u = 0; u < bins; ++u)
-            mem(*this, ch.soph + u) = store(mem(*this, ch.soph + u) + two_pi * u / ns * hs);
+        for (int32_t u = 0; u < bins; ++u) out_phase[u] = store(out_phase[u] + two_pi * u / ns * hs);
     }
 }
 
@@ -139,28 +145,30 @@ void TOLVANEK_Program::studio_output_phases(TolvanekChannel& ch, double hs) {
 // at the local stretch of the record that t has reached (its hop over `ha`), normalised by the window
 // sum and interpolated with a Catmull-Rom cubic. The slots behind the reader are cleared for reuse.
 double TOLVANEK_Program::studio_output_sample(TolvanekChannel& ch, double t) {
-    if (!jsfx::script::truth(ch.nfc) || t < mem(*this, ch.fci + ring_wrap(ch.fci0, record_mask))) return 0;
+    const tolvanek::SlotView input_time(*this, ch.fci, record_span);
+    if (!jsfx::script::truth(ch.nfc) || t < input_time[ring_wrap(ch.fci0, record_mask)]) return 0;
     for (int32_t step = 0; step < jsfx::script::max_loop_passes; ++step) {
-        if (!(ch.fci0 + 1 < ch.nfc && mem(*this, ch.fci + ring_wrap(ch.fci0 + 1, record_mask)) <= t)) break;
+        if (!(ch.fci0 + 1 < ch.nfc && input_time[ring_wrap(ch.fci0 + 1, record_mask)] <= t)) break;
         ch.fci0 += 1;
     }
 
     const double h = ring_wrap(ch.fci0, record_mask);
-    const double pos = mem(*this, ch.fcs + h) + (t - mem(*this, ch.fci + h)) * mem(*this, ch.fch + h) / ha;
+    const double pos = mem(*this, ch.fcs + h) + (t - input_time[h]) * mem(*this, ch.fch + h) / ha;
     const double i = std::floor(pos);
     const double f = pos - i;
 
+    const tolvanek::SlotView stream(*this, ch.st, stream_span), window_sum(*this, ch.stn, stream_span);
     for (int32_t step = 0; step < jsfx::script::max_loop_passes && ch.sclr < i - 4; ++step) {
         const double s = ring_wrap(ch.sclr, stream_mask);
-        mem(*this, ch.st + s) = 0;
-        mem(*this, ch.stn + s) = 0;
+        stream[s] = 0;
+        window_sum[s] = 0;
         ch.sclr += 1;
     }
 
     double y[4];
     for (int j = 0; j < 4; ++j) {
         const double s = ring_wrap(i + j - 1, stream_mask);
-        y[j] = mem(*this, ch.st + s) / std::fmax(mem(*this, ch.stn + s), window_sum_floor);
+        y[j] = stream[s] / std::fmax(window_sum[s], window_sum_floor);
     }
     const double c1 = (y[2] - y[0]) / 2;
     const double c2 = y[0] - 2.5 * y[1] + 2 * y[2] - 0.5 * y[3];

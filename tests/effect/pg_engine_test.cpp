@@ -150,34 +150,14 @@ TEST(PgEngine, ShiftedSineIsInTune) {
     }
 }
 
-// Bursts of 220 Hz, 4800 samples long with a Hann envelope, one every 12000 samples.
-std::vector<double> tone_bursts(size_t frames) {
-    std::vector<double> s(frames, 0.0);
-    for (size_t i = 0; i < frames; ++i) {
-        const double at = std::fmod(static_cast<double>(i), 12000.0);
-        if (at < 4800) s[i] = 0.5 * std::pow(std::sin(pi * at / 4800), 2) * std::sin(2 * pi * 220 * i / 48000.0);
-    }
-    return s;
-}
-
-// Time centroid of the signal's energy in [start, start + count).
-double energy_centre(const std::vector<double>& s, size_t start, size_t count) {
-    double e = 0, te = 0;
-    for (size_t i = start; i < start + count; ++i) {
-        e += s[i] * s[i];
-        te += static_cast<double>(i) * s[i] * s[i];
-    }
-    return te / e;
-}
-
 TEST(PgEngine, RatioOneArrivesWithTheDryPathDelayedByTheLatency) {
     // Mix 0 % gives the crossover's two bands of the input delayed by 1023 samples. PG at pitch 0 puts
     // each burst there; only its phase may differ (the time integration starts from the first frames).
-    const std::vector<double> in = tone_bursts(48000);
+    const std::vector<double> in = engine_test::tone_bursts(48000);
     const std::vector<double> pg = render_pg(in, {{1, 0}});
     const std::vector<double> dry = render_pg(in, {{9, 0}}, 0);
     for (size_t burst = 12000; burst < in.size(); burst += 12000) {
-        EXPECT_NEAR(energy_centre(pg, burst, 12000), energy_centre(dry, burst, 12000), 5.0) << burst;
+        EXPECT_NEAR(engine_test::energy_centre(pg, burst, 12000), engine_test::energy_centre(dry, burst, 12000), 5.0) << burst;
         EXPECT_NEAR(engine_test::amplitude_at(pg, 220, 48000, burst + 2400, 2400),
                     engine_test::amplitude_at(dry, 220, 48000, burst + 2400, 2400), 0.01)
             << burst << ": " << dump("pg_ratio1", pg) << " " << dump("pg_ratio1_dry", dry);
@@ -194,11 +174,11 @@ TEST(PgEngine, OctaveAndHarmonyVoicesArriveWithTheMainVoice) {
         {"octave", {{1, -12}, {3, 1}, {4, 100}}},
         {"harmony", {{1, -12}, {10, 1}, {13, 12}, {14, 0}, {15, 0}, {18, 100}}},
     };
-    const std::vector<double> in = tone_bursts(36000);
+    const std::vector<double> in = engine_test::tone_bursts(36000);
     for (const Case& c : cases) {
         const std::vector<double> pg = render_pg(in, c.sliders);
         const std::vector<double> ld = render_pg(in, c.sliders, 0);
-        EXPECT_NEAR(energy_centre(ld, 12000, 12000), energy_centre(in, 12000, 12000) + 1023, 40) << c.voice;
+        EXPECT_NEAR(engine_test::energy_centre(ld, 12000, 12000), engine_test::energy_centre(in, 12000, 12000) + 1023, 40) << c.voice;
         EXPECT_LT(engine_test::relative_error(pg, ld, 0, in.size()), 1e-9)
             << c.voice << ": " << dump("pg_voice", pg) << " " << dump("ld_voice", ld);
     }

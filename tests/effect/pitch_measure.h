@@ -62,4 +62,24 @@ inline std::vector<double> plucked_phrase(double rate, size_t frames) {
     return s;
 }
 
+// Bursts of 220 Hz, 4800 samples long with a Hann envelope, one every 12000 samples.
+inline std::vector<double> tone_bursts(size_t frames) {
+    std::vector<double> s(frames, 0.0);
+    for (size_t i = 0; i < frames; ++i) {
+        const double at = std::fmod(static_cast<double>(i), 12000.0);
+        if (at < 4800) s[i] = 0.5 * std::pow(std::sin(pi * at / 4800), 2) * std::sin(2 * pi * 220 * i / 48000.0);
+    }
+    return s;
+}
+
+// Time centroid of the signal's energy in [start, start + count).
+inline double energy_centre(const std::vector<double>& s, size_t start, size_t count) {
+    double e = 0, te = 0;
+    for (size_t i = start; i < start + count; ++i) {
+        e += s[i] * s[i];
+        te += static_cast<double>(i) * s[i] * s[i];
+    }
+    return te / e;
+}
+
 }  // namespace engine_test

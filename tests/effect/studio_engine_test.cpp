@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include "effect/audio/offline_host.h"
@@ -43,6 +45,16 @@ struct StudioDriver {
         return out;
     }
 };
+
+// The whole program in Studio, both channels fed the same signal.
+std::vector<double> render_studio(const std::vector<double>& in, std::initializer_list<std::pair<int, double>> sliders) {
+    tolvanek::OfflineHost host(48000, 512);
+    host.set_slider(5, 3);
+    for (const auto& [number, value] : sliders) host.set_slider(number, value);
+    std::vector<double> out = engine_test::render(host, in);
+    EXPECT_EQ(host.program().pdc_delay, 6208);
+    return out;
+}
 
 TEST(StudioEngine, RatioOneIsTheInputDelayedByDs) {
     StudioDriver d;
@@ -160,16 +172,36 @@ TEST(StudioEngine, ChannelPathAtRatioOneEqualsTheDryPathDelayedByDs) {
     // Mix 100 % at pitch 0 gives low(Studio voice) + high(d); Mix 0 % gives low(d) + high(d), d the
     // input delayed by `ds`: equal once the Studio voice is the delayed input.
     const std::vector<double> in = engine_test::plucked_phrase(48000, 20000);
-    std::vector<double> outs[2];
-    for (int mixed = 0; mixed < 2; ++mixed) {
-        tolvanek::OfflineHost host(48000, 512);
-        host.set_slider(5, 3);
-        host.set_slider(9, mixed ? 100 : 0);
-        outs[mixed] = engine_test::render(host, in);
-        EXPECT_EQ(host.program().pdc_delay, 6208);
+    const std::vector<double> mixed = render_studio(in, {{9, 100}});
+    const std::vector<double> dry = render_studio(in, {{9, 0}});
+    EXPECT_LT(engine_test::relative_error(mixed, dry, 0, in.size()), 1e-9)
+        << dump("studio_path_mix100", mixed) << " " << dump("studio_path_mix0", dry);
+}
+
+TEST(StudioEngine, OctaveVoiceMeetsTheStudioVoice) {
+    // At pitch -12 the octave above has ratio 1: it leaves its queue as the input delayed by 2m - 1
+    // and is delayed by 5185 more, so with the dry band it gives the dry path delayed by `ds`, as
+    // Mix 0 % does.
+    const std::vector<double> in = engine_test::plucked_phrase(48000, 30000);
+    const std::vector<double> dry = render_studio(in, {{9, 0}});
+    const std::vector<double> out = render_studio(in, {{1, -12}, {3, 1}, {4, 100}});
+    EXPECT_LT(engine_test::relative_error(out, dry, 0, in.size()), 1e-4)
+        << dump("studio_octave", out) << " " << dump("studio_octave_dry", dry);
+}
+
+TEST(StudioEngine, HarmonyVoiceMeetsTheStudioVoice) {
+    // A harmony voice of +12 at pitch -12 (ratio 1) at 0 dB, fully wet: twice the low band of the input,
+    // which must arrive with the dry path, `ds` late.
+    const std::vector<double> in = engine_test::tone_bursts(48000);
+    const std::vector<double> dry = render_studio(in, {{9, 0}});
+    const std::vector<double> out = render_studio(in, {{1, -12}, {10, 1}, {13, 12}, {14, 0}, {15, 0}, {16, 0}, {18, 100}});
+    for (size_t burst = 12000; burst < in.size(); burst += 12000) {
+        EXPECT_NEAR(engine_test::energy_centre(out, burst, 12000), engine_test::energy_centre(dry, burst, 12000), 5.0)
+            << burst;
+        EXPECT_NEAR(engine_test::amplitude_at(out, 220, 48000, burst + 2400 + 6208 - 1200, 2400),
+                    2 * engine_test::amplitude_at(dry, 220, 48000, burst + 2400 + 6208 - 1200, 2400), 0.02)
+            << burst << ": " << dump("studio_harmony", out) << " " << dump("studio_harmony_dry", dry);
     }
-    EXPECT_LT(engine_test::relative_error(outs[1], outs[0], 0, in.size()), 1e-9)
-        << dump("studio_path_mix100", outs[1]) << " " << dump("studio_path_mix0", outs[0]);
 }
 
 }  // namespace
