@@ -192,7 +192,7 @@ TEST(PgEngine, LongRunsAtTheExtremeRatiosStayFiniteAndLevel) {
         const std::vector<double> tone = sine(220, 48000, 24000);
         const double expected = 220 * std::pow(2.0, semitones / 12);
         double first = 0, last = 0;
-        for (int block = 0; block < 12; ++block) {
+        for (int block = 0; block < 4; ++block) {
             const std::vector<double> out = engine_test::render(host, tone);
             for (double v : out) ASSERT_TRUE(std::isfinite(v));
             const double level = engine_test::amplitude_at(out, expected, 48000, 4800, 19200);

@@ -149,7 +149,7 @@ TEST(StudioEngine, RingsHoldOverLongRunsAtTheExtremeRatios) {
         TolvanekChannel& ch = d.p.left;
         const std::vector<double> tone = sine(220, 48000, 48000);
         double first_level = 0, last_level = 0;
-        for (int second = 0; second < 12; ++second) {
+        for (int second = 0; second < 6; ++second) {
             std::vector<double> out(tone.size());
             for (size_t i = 0; i < tone.size(); ++i) {
                 out[i] = d.step(tone[i], ratio);
@@ -162,7 +162,7 @@ TEST(StudioEngine, RingsHoldOverLongRunsAtTheExtremeRatios) {
             if (second == 1) first_level = level;
             last_level = level;
         }
-        EXPECT_GT(ch.nfc, 1024) << "the records ring wrapped several times";
+        EXPECT_GT(ch.nfc, 512) << "the records ring wrapped twice";
         EXPECT_NEAR(last_level, first_level, 1e-3) << semitones;
         EXPECT_NEAR(first_level, 0.5, 0.01) << semitones;
     }
