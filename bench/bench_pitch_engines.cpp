@@ -1,6 +1,7 @@
 // Cost of the pitch engines against Rubber Band's real-time stretcher on the same 30-second stereo
 // guitar-like phrase, 512-sample blocks: CPU seconds per audio second, the worst block, and our cost
-// over Rubber Band's (R3 and R2 engines, pitch -5) per configuration.
+// over Rubber Band's (R3 and R2 engines, pitch -5) per configuration; each figure the least of three
+// runs.
 //
 // Rubber Band is a yardstick only: it is linked into this program and nowhere else.
 #include <rubberband/RubberBandStretcher.h>
@@ -52,6 +53,19 @@ struct Cost {
     double cpu_per_second = 0;  // CPU seconds per second of audio
     double worst_block = 0;     // seconds of CPU in the dearest block
 };
+
+// The least of `runs` measurements of both figures: other work on the machine only ever adds time.
+template <typename Run>
+Cost least_of(int runs, Run run) {
+    Cost best = run();
+    for (int i = 1; i < runs; ++i) {
+        const Cost c = run();
+        best.cpu_per_second = std::min(best.cpu_per_second, c.cpu_per_second);
+        best.worst_block = std::min(best.worst_block, c.worst_block);
+    }
+    return best;
+}
+constexpr int runs = 3;
 
 struct Phrase {
     double rate;
@@ -143,10 +157,10 @@ int main(int argc, char** argv) {
             }
         return 0;
     }
-    const Cost r3_48 = run_rubberband(at48, RubberBandStretcher::OptionEngineFiner);
-    const Cost r2_48 = run_rubberband(at48, RubberBandStretcher::OptionEngineFaster);
-    const Cost r3_96 = run_rubberband(at96, RubberBandStretcher::OptionEngineFiner);
-    const Cost r2_96 = run_rubberband(at96, RubberBandStretcher::OptionEngineFaster);
+    const Cost r3_48 = least_of(runs, [&] { return run_rubberband(at48, RubberBandStretcher::OptionEngineFiner); });
+    const Cost r2_48 = least_of(runs, [&] { return run_rubberband(at48, RubberBandStretcher::OptionEngineFaster); });
+    const Cost r3_96 = least_of(runs, [&] { return run_rubberband(at96, RubberBandStretcher::OptionEngineFiner); });
+    const Cost r2_96 = least_of(runs, [&] { return run_rubberband(at96, RubberBandStretcher::OptionEngineFaster); });
 
 
     std::printf("Pitch engines, 30 s stereo phrase, %d-sample blocks, pitch %g\n", block, pitch);
@@ -156,7 +170,7 @@ int main(int argc, char** argv) {
     std::printf("|---|---|---|---|---|---|\n");
     for (const Config& c : configs) {
         const bool high = c.rate > 64000;
-        const Cost ours = run_tolvanek(high ? at96 : at48, c.sliders);
+        const Cost ours = least_of(runs, [&] { return run_tolvanek(high ? at96 : at48, c.sliders); });
         const double quarter_period = 0.25 * block / c.rate;
         std::printf("| %s | %.4f | %.3f | %.2f | %.2f | %.2f |\n", c.name, ours.cpu_per_second, 1e3 * ours.worst_block,
                     ours.worst_block / quarter_period, ours.cpu_per_second / (high ? r3_96 : r3_48).cpu_per_second,

@@ -17,6 +17,7 @@
 #include <cmath>
 
 #include "effect/audio/builtin_calls.h"
+#include "effect/audio/slot_run.h"
 #include "effect/audio/slot_view.h"
 #include "effect/tolvanek_program.h"
 #include "runtime/slots.h"
@@ -32,50 +33,105 @@ double wrapped(double p, double two_pi) { return p - two_pi * std::floor((p + pi
 
 // Heap codes are whole numbers up to 2 (k + 1); halving one gives its bin.
 double code_bin(double code) { return std::floor(code / 2); }
-bool is_current_frame(double code) { return std::fmod(code, 2) >= 1; }
+bool is_current_frame(double code) { return code - 2 * code_bin(code) >= 1; }
 }  // namespace
 
 namespace {
 constexpr int32_t heap_slots = 16400;
 constexpr int32_t bin_slots = 8200;
-}  // namespace
 
-// Inserts (priority, code); sifts up while the parent is strictly smaller.
-void TOLVANEK_Program::heap_push(double priority, double code) {
-    const tolvanek::SlotView v(*this, hv, heap_slots), key(*this, hk, heap_slots);
-    double i = hn;
-    hn += 1;
-    v[i] = store(priority);
-    key[i] = code;
+// The heap's two arrays through typed pointers, for a heap whose size is a whole number in range.
+struct HeapArrays {
+    double* v;
+    double* key;
+    double& priority(int32_t i) const { return v[i]; }
+    double& code(int32_t i) const { return key[i]; }
+};
+// The same through generated code's access rule, for any other state of the heap variables.
+struct HeapSlots {
+    tolvanek::SlotView v, key;
+    double& priority(double i) const { return v[i]; }
+    double& code(double i) const { return key[i]; }
+};
+
+int32_t parent_of(int32_t i) { return (i - 1) / 2; }
+double parent_of(double i) { return std::floor((i - 1) / 2); }
+
+// Sift-up from i: moves past strictly smaller parents only.
+template <typename Heap, typename Index>
+void sift_up(const Heap& h, Index i) {
     for (int32_t step = 0; step < max_loop_passes && i > 0; ++step) {
-        const double parent = std::floor((i - 1) / 2);
-        if (v[parent] >= v[i]) break;
-        std::swap(v[parent], v[i]);
-        std::swap(key[parent], key[i]);
+        const Index parent = parent_of(i);
+        if (h.priority(parent) >= h.priority(i)) break;
+        std::swap(h.priority(parent), h.priority(i));
+        std::swap(h.code(parent), h.code(i));
         i = parent;
     }
 }
 
-// Removes the entry of largest priority and returns its code (also left in `hkey`). The last entry
-// moves to the root and sifts down towards the larger child, the left one when the children are equal,
-// and only past a strictly larger child.
-double TOLVANEK_Program::heap_pop() {
-    const tolvanek::SlotView v(*this, hv, heap_slots), key(*this, hk, heap_slots);
-    hkey = key[0];
-    hn -= 1;
-    v[0] = v[hn];
-    key[0] = key[hn];
-    double i = 0;
+// Sift-down from the root of a heap of `size` entries: towards the larger child, the left one when
+// the children are equal, and only past a strictly larger child.
+template <typename Heap, typename Index>
+void sift_down(const Heap& h, Index size) {
+    Index i = 0;
     for (int32_t step = 0; step < max_loop_passes; ++step) {
-        const double l = 2 * i + 1;
-        const double r = 2 * i + 2;
-        double largest = (l < hn && v[l] > v[i]) ? l : i;
-        if (r < hn && v[r] > v[largest]) largest = r;
+        const Index l = 2 * i + 1;
+        const Index r = 2 * i + 2;
+        Index largest = (l < size && h.priority(l) > h.priority(i)) ? l : i;
+        if (r < size && h.priority(r) > h.priority(largest)) largest = r;
         if (largest == i) break;
-        std::swap(v[largest], v[i]);
-        std::swap(key[largest], key[i]);
+        std::swap(h.priority(largest), h.priority(i));
+        std::swap(h.code(largest), h.code(i));
         i = largest;
     }
+}
+
+// The typed view of the heap when `hn` (before the change) leaves room for `need` more entries.
+inline bool typed_heap(jsfx::Program& p, double hv, double hk, double hn, double need, HeapArrays& out) {
+    if (!(hn >= 0 && hn + need <= heap_slots) || std::floor(hn) != hn) return false;
+    out.v = tolvanek::slot_run(p, hv, heap_slots);
+    out.key = tolvanek::slot_run(p, hk, heap_slots);
+    return out.v && out.key;
+}
+}  // namespace
+
+// Inserts (priority, code); sifts up while the parent is strictly smaller.
+void TOLVANEK_Program::heap_push(double priority, double code) {
+    HeapArrays typed{};
+    const double at = hn;
+    hn += 1;
+    if (typed_heap(*this, hv, hk, at, 1, typed)) {
+        const int32_t i = static_cast<int32_t>(at);
+        typed.v[i] = store(priority);
+        typed.key[i] = code;
+        sift_up(typed, i);
+        return;
+    }
+    const HeapSlots slots{{*this, hv, heap_slots}, {*this, hk, heap_slots}};
+    slots.priority(at) = store(priority);
+    slots.code(at) = code;
+    sift_up(slots, at);
+}
+
+// Removes the entry of largest priority and returns its code (also left in `hkey`): the last entry
+// moves to the root and sifts down.
+double TOLVANEK_Program::heap_pop() {
+    HeapArrays typed{};
+    if (typed_heap(*this, hv, hk, hn - 1, 1, typed)) {
+        hkey = typed.key[0];
+        hn -= 1;
+        const int32_t size = static_cast<int32_t>(hn);
+        typed.v[0] = typed.v[size];
+        typed.key[0] = typed.key[size];
+        sift_down(typed, size);
+        return hkey;
+    }
+    const HeapSlots slots{{*this, hv, heap_slots}, {*this, hk, heap_slots}};
+    hkey = slots.code(0);
+    hn -= 1;
+    slots.priority(0) = slots.priority(hn);
+    slots.code(0) = slots.code(hn);
+    sift_down(slots, hn);
     return hkey;
 }
 

@@ -13,6 +13,7 @@
 // `fs`, `smag`, `sph`, `spk` and `snew` are work buffers shared by both channels: one channel's frame
 // ends before the other's begins.
 #include <cmath>
+#include <cstdint>
 
 #include "effect/audio/builtin_calls.h"
 #include "effect/audio/ring.h"
@@ -44,7 +45,11 @@ void TOLVANEK_Program::studio_frame(TolvanekChannel& ch, double ratio) {
     const tolvanek::SlotView frame_slots(*this, fs, frame_span), window(*this, sw, frame_span),
         input(*this, ch.sin, frame_span), magnitude(*this, smag, bin_span), phase(*this, sph, bin_span),
         previous_phase(*this, ch.spph, bin_span), out_phase(*this, ch.soph, bin_span);
-    for (int32_t i = 0; i < frame; ++i) frame_slots[i] = store(input[ring_wrap(ch.spos + i, ns - 1)] * window[i]);
+    // Positions are whole, so (pos + i) AND mask is ((pos AND mask) + i) AND mask: wrap once, then count.
+    const int64_t input_mask = static_cast<int64_t>(ring_wrap(ns - 1, ns - 1));
+    const int64_t oldest = static_cast<int64_t>(ring_wrap(ch.spos, ns - 1));
+    for (int32_t i = 0; i < frame; ++i)
+        frame_slots[i] = store(input[static_cast<int32_t>((oldest + i) & input_mask)] * window[i]);
     tolvanek::fft_real(*this, fs, ns);
     tolvanek::fft_permute(*this, fs, ns / 2);
 
@@ -81,8 +86,9 @@ void TOLVANEK_Program::studio_frame(TolvanekChannel& ch, double ratio) {
     tolvanek::ifft_real(*this, fs, ns);
 
     const tolvanek::SlotView stream(*this, ch.st, stream_span), window_sum(*this, ch.stn, stream_span);
+    const int64_t first = static_cast<int64_t>(ring_wrap(ch.sw_pos, stream_mask));
     for (int32_t i = 0; i < frame; ++i) {
-        const double s = ring_wrap(ch.sw_pos + i, stream_mask);
+        const int32_t s = static_cast<int32_t>((first + i) & static_cast<int64_t>(stream_mask));
         const double w = window[i];
         stream[s] = store(stream[s] + frame_slots[i] * iscs * w);
         window_sum[s] = store(window_sum[s] + w * w);
