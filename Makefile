@@ -18,6 +18,9 @@ demo: build
 	mkdir -p out
 	python3 tools/make-test-phrase.py out/test-phrase.wav
 	$(BUILD)/tools/tolvanek-render --set pitch=-3 out/test-phrase.wav out/test-phrase-down-3.wav
+	$(BUILD)/tools/tolvanek-render --set mode=Oct --set octave=50 out/test-phrase.wav out/test-phrase-octave-up.wav
+	$(BUILD)/tools/tolvanek-render --set harmony=On --set key=E --set scale=Major --set voice_1=4 --set voice_2=7 \
+		out/test-phrase.wav out/test-phrase-harmony.wav
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

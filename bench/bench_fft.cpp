@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -107,20 +108,27 @@ void fftw_complex_bench(benchmark::State& state) {
     fftw_free(data);
 }
 
-BENCHMARK(ours_real)->Arg(2048)->Arg(4096)->Arg(8192)->Arg(16384);
-BENCHMARK(fftw_real)->Arg(2048)->Arg(4096)->Arg(8192)->Arg(16384);
-BENCHMARK(reference_real)->Arg(8192);
-BENCHMARK(ours_complex)->Arg(4096)->Arg(32768);
-BENCHMARK(fftw_complex_bench)->Arg(4096)->Arg(32768);
+// Each is repeated and judged by its fastest repetition, which other load on the machine disturbs least.
+double fastest(const std::vector<double>& times) { return *std::min_element(times.begin(), times.end()); }
 
-// Console output as usual, plus the ratio ours / FFTW for every size both were run at.
+void configure(benchmark::internal::Benchmark* b) {
+    b->Repetitions(7)->ReportAggregatesOnly(true)->ComputeStatistics("min", fastest);
+}
+
+BENCHMARK(ours_real)->Arg(2048)->Arg(4096)->Arg(8192)->Arg(16384)->Apply(configure);
+BENCHMARK(fftw_real)->Arg(2048)->Arg(4096)->Arg(8192)->Arg(16384)->Apply(configure);
+BENCHMARK(reference_real)->Arg(8192)->Apply(configure);
+BENCHMARK(ours_complex)->Arg(4096)->Arg(32768)->Apply(configure);
+BENCHMARK(fftw_complex_bench)->Arg(4096)->Arg(32768)->Apply(configure);
+
+// Console output as usual, plus the ratio ours / FFTW (fastest repetitions) for every size both ran at.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
-            if (r.run_type != Run::RT_Iteration || r.iterations == 0) continue;
-            times_[r.benchmark_name()] = r.GetAdjustedRealTime();
+            if (r.run_type != Run::RT_Aggregate || r.aggregate_name != "min") continue;
+            times_[r.run_name.function_name + "/" + r.run_name.args] = r.GetAdjustedRealTime();
         }
     }
     void Finalize() override {

@@ -27,54 +27,9 @@ constexpr Substitute substitutes[] = {
 // Largest rendered size: larger requests draw at this size (a line still counts the requested height).
 constexpr int max_pixel_height = 1024;
 
-struct FoundFile {
-    std::string path;
-    int index = 0;
-    int weight = FC_WEIGHT_REGULAR;
-    int slant = FC_SLANT_ROMAN;
-    std::string family;
-};
-
-bool find_file(const std::string& face, bool bold, bool italic, FoundFile& found) {
-    if (!FcInit()) return false;
-    FcPattern* pattern = FcPatternCreate();
-    if (!pattern) return false;
-    const char* first = face.empty() ? "sans-serif" : face.c_str();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(first));
-    for (const Substitute& s : substitutes)
-        if (strcasecmp(s.face, first) == 0)
-            for (const char* other : s.instead)
-                FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(other));
-    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    FcPatternDestroy(pattern);
-    if (!match) return false;
-    FcChar8* file = nullptr;
-    FcChar8* family = nullptr;
-    bool ok = FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file;
-    if (ok) {
-        try {
-            found.path = reinterpret_cast<const char*>(file);
-            if (FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch && family)
-                found.family = reinterpret_cast<const char*>(family);
-        } catch (const std::bad_alloc&) {
-            ok = false;
-        }
-        FcPatternGetInteger(match, FC_INDEX, 0, &found.index);
-        FcPatternGetInteger(match, FC_WEIGHT, 0, &found.weight);
-        FcPatternGetInteger(match, FC_SLANT, 0, &found.slant);
-    }
-    FcPatternDestroy(match);
-    return ok;
-}
-
 class FreeTypeFace final : public FontFace {
 public:
+    explicit FreeTypeFace(std::shared_ptr<const FontLibrary> library) : fonts_(std::move(library)) {}
     ~FreeTypeFace() override {
         if (fallback_) FT_Done_Face(fallback_);
         if (face_) FT_Done_Face(face_);
@@ -87,8 +42,8 @@ public:
         const int magnitude = std::clamp(request.height < 0 ? -request.height : request.height, 1, max_pixel_height);
         height_ = magnitude;
         if (!open_face(request.face, face_, found_)) return false;
-        synth_bold_ = request.bold && found_.weight < FC_WEIGHT_DEMIBOLD;
-        synth_italic_ = request.italic && found_.slant == FC_SLANT_ROMAN;
+        synth_bold_ = request.bold && !found_.bold;
+        synth_italic_ = request.italic && !found_.italic;
         if (!size_face(face_, request.height < 0)) return false;
         const FT_Size_Metrics& m = face_->size->metrics;
         ascent_ = static_cast<int>((m.ascender + 32) >> 6);
@@ -158,8 +113,8 @@ public:
     }
 
 private:
-    bool open_face(const std::string& name, FT_Face& face, FoundFile& found) {
-        if (!find_file(name, request_.bold, request_.italic, found)) return false;
+    bool open_face(const std::string& name, FT_Face& face, FontFile& found) {
+        if (!fonts_->find(name, request_.bold, request_.italic, found)) return false;
         return FT_New_Face(library_, found.path.c_str(), found.index, &face) == 0;
     }
 
@@ -173,7 +128,7 @@ private:
     // The face for code points the chosen one lacks: opened on first need.
     FT_Face fallback() {
         if (fallback_ || fallback_failed_) return fallback_;
-        FoundFile found;
+        FontFile found;
         if (!open_face("DejaVu Sans", fallback_, found) || !size_face(fallback_, request_.height < 0)) {
             if (fallback_) FT_Done_Face(fallback_);
             fallback_ = nullptr;
@@ -182,12 +137,13 @@ private:
         return fallback_;
     }
 
+    std::shared_ptr<const FontLibrary> fonts_;
     FT_Library library_ = nullptr;
     FT_Face face_ = nullptr;
     FT_Face fallback_ = nullptr;
     bool fallback_failed_ = false;
     FontRequest request_;
-    FoundFile found_;
+    FontFile found_;
     bool synth_bold_ = false;
     bool synth_italic_ = false;
     int height_ = 1;
@@ -198,9 +154,68 @@ private:
 
 }  // namespace
 
-std::unique_ptr<FontFace> FontFace::open(const FontRequest& request) {
+std::shared_ptr<FontLibrary> FontLibrary::create() {
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    if (!config) return nullptr;
     try {
-        auto face = std::make_unique<FreeTypeFace>();
+        std::shared_ptr<FontLibrary> library(new FontLibrary());
+        library->config_ = config;
+        return library;
+    } catch (const std::bad_alloc&) {
+        FcConfigDestroy(config);
+        return nullptr;
+    }
+}
+
+FontLibrary::~FontLibrary() {
+    if (config_) FcConfigDestroy(static_cast<FcConfig*>(config_));
+}
+
+bool FontLibrary::find(const std::string& face, bool bold, bool italic, FontFile& found) const {
+    FcConfig* config = static_cast<FcConfig*>(config_);
+    FcPattern* pattern = FcPatternCreate();
+    if (!pattern) return false;
+    const char* first = face.empty() ? "sans-serif" : face.c_str();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(first));
+    for (const Substitute& s : substitutes)
+        if (strcasecmp(s.face, first) == 0)
+            for (const char* other : s.instead)
+                FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(other));
+    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(config, pattern, &result);
+    FcPatternDestroy(pattern);
+    if (!match) return false;
+    FcChar8* file = nullptr;
+    FcChar8* family = nullptr;
+    bool ok = FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file;
+    if (ok) {
+        int weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
+        FcPatternGetInteger(match, FC_INDEX, 0, &found.index);
+        FcPatternGetInteger(match, FC_WEIGHT, 0, &weight);
+        FcPatternGetInteger(match, FC_SLANT, 0, &slant);
+        found.bold = weight >= FC_WEIGHT_DEMIBOLD;
+        found.italic = slant != FC_SLANT_ROMAN;
+        try {
+            found.path = reinterpret_cast<const char*>(file);
+            if (FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch && family)
+                found.family = reinterpret_cast<const char*>(family);
+        } catch (const std::bad_alloc&) {
+            ok = false;
+        }
+    }
+    FcPatternDestroy(match);
+    return ok;
+}
+
+std::unique_ptr<FontFace> FontFace::open(std::shared_ptr<const FontLibrary> library, const FontRequest& request) {
+    if (!library) return nullptr;
+    try {
+        auto face = std::make_unique<FreeTypeFace>(std::move(library));
         if (!face->open(request)) return nullptr;
         return face;
     } catch (const std::bad_alloc&) {

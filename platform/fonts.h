@@ -1,8 +1,9 @@
 // Platform fonts: a face found by name (with substitution) and rendered glyph by glyph.
 //
 // Invariants:
-// - A FontFace owns its FreeType library instance and faces; nothing here is shared between faces, so
-//   faces of different drawing contexts never meet. A face is used by one thread at a time.
+// - A FontLibrary owns a private fontconfig configuration (the font list); its faces share it and keep
+//   it alive. A FontFace owns its FreeType library instance and faces. Nothing is process-wide, so
+//   the faces of different drawing contexts never meet; each is used by one thread at a time.
 // - Pixel sizes are cell heights: ascent + descent of the face equals the requested height.
 // - No function throws; failures answer null or false.
 #pragma once
@@ -32,11 +33,37 @@ struct GlyphImage {
     std::vector<uint8_t> coverage;  // width x height, rows top to bottom
 };
 
+// A font file that fontconfig chose for a request.
+struct FontFile {
+    std::string path;
+    int index = 0;
+    bool bold = false;    // the file's own weight is bold (or heavier)
+    bool italic = false;  // the file's own style is slanted
+    std::string family;
+};
+
+class FontLibrary {
+public:
+    // Loads the font list. Null when fontconfig cannot be set up.
+    static std::shared_ptr<FontLibrary> create();
+    ~FontLibrary();
+    FontLibrary(const FontLibrary&) = delete;
+    FontLibrary& operator=(const FontLibrary&) = delete;
+
+    // The best file for the family (with substitution: "Arial" -> a metric-compatible face, "Futura" -> a
+    // geometric sans, anything unknown -> the default sans face). False only when none exists.
+    bool find(const std::string& family, bool bold, bool italic, FontFile& out) const;
+
+private:
+    FontLibrary() = default;
+    void* config_ = nullptr;  // FcConfig
+};
+
 class FontFace {
 public:
     // The face that best matches the request: the family itself, a metric-compatible or similar
     // substitute, else the default sans face. Null only when no font file can be opened at all.
-    static std::unique_ptr<FontFace> open(const FontRequest& request);
+    static std::unique_ptr<FontFace> open(std::shared_ptr<const FontLibrary> library, const FontRequest& request);
     virtual ~FontFace() = default;
 
     // Pixels from the top of a line to its baseline, and the line height (the requested height).

@@ -5,17 +5,13 @@
 
 #include <cstdint>
 
+#include "runtime/int_conversions.h"
+
 namespace jsfx {
 
 inline constexpr double builtin_index_epsilon = 0.0001;
 
 // `v` + 0.0001 truncated toward zero; NaN gives 0; saturated to [INT32_MIN, INT32_MAX].
-inline int32_t builtin_index(double v) {
-    const double x = v + builtin_index_epsilon;
-    if (x != x) return 0;
-    if (x >= 2147483647.0) return INT32_MAX;
-    if (x <= -2147483648.0) return INT32_MIN;
-    return static_cast<int32_t>(x);
-}
+inline int32_t builtin_index(double v) { return args::to_int32(v + builtin_index_epsilon); }
 
 }  // namespace jsfx

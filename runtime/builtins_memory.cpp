@@ -35,3 +35,14 @@ double* memcpy(Program& p, double* dest, double* src, double* length) {
 }
 
 }  // namespace jsfx::builtins
+
+namespace jsfx::builtins {
+
+double* __memtop(Program& p, double* result) {
+    *result = static_cast<double>(p.memory_slots);
+    return result;
+}
+
+double* identity(Program&, double* value) { return value; }
+
+}  // namespace jsfx::builtins

@@ -17,4 +17,10 @@ double* memset(Program& p, double* dest, double* value, double* length);
 // memory's end; equal starts do nothing. Returns `dest`.
 double* memcpy(Program& p, double* dest, double* src, double* length);
 
+// Stores the memory's slot count into `result` and returns it.
+double* __memtop(Program& p, double* result);
+
+// Returns its argument variable unchanged.
+double* identity(Program& p, double* value);
+
 }  // namespace jsfx::builtins

@@ -55,7 +55,7 @@ int32_t midi_bus_of(const Program& p) {
 void Program::set_midi_input(const MidiEvent* events, std::size_t count, int32_t block_length) {
     if (events != midi_in.data()) {
         // Never beyond the reserved capacity: growing would allocate on the audio thread.
-        const std::size_t keep = std::min({count, midi_in.capacity(), midi_event_capacity});
+        const std::size_t keep = std::min(count, midi_in.capacity());
         midi_in.assign(events, events + (events ? keep : 0));
     }
     sort_stably(midi_in.data(), midi_in.data() + midi_in.size());

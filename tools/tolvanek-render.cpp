@@ -5,14 +5,13 @@
 //
 // --preset loads a factory preset by its name (any case) before the first block; --set settings apply
 // after it.
-// Reads any file libsndfile reads (mono is fed to both channels, channels past the second are
-// dropped), drives the program block by block as the plug-in shell does, and writes a stereo 32-bit
-// float WAV at the input's rate (by temporary file and rename). Standard error shows a progress bar for
-// inputs longer than a few seconds; standard output ends with
+// Reads any file the platform's audio decoder reads (mono is fed to both channels, channels past the
+// second are dropped), drives the program block by block as the plug-in shell does, and writes a
+// stereo 32-bit float WAV at the input's rate (by temporary file and rename). Standard error shows a
+// progress bar for inputs longer than a few seconds; standard output ends with
 // "latency=<samples> cpu_per_audio_second=<seconds>". Exit status: 0 done, 1 file error, 2 usage error.
-#include <sndfile.h>
-
 #include <algorithm>
+#include <cfloat>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -25,11 +24,14 @@
 #include "effect/audio/render_settings.h"
 #include "effect/presets/factory_catalogue.h"
 #include "platform/atomic_file.h"
+#include "platform/audio_decoder.h"
 
 namespace {
 
-constexpr sf_count_t chunk_frames = 4096;
+constexpr int64_t chunk_frames = 4096;
 constexpr double progress_min_seconds = 5.0;
+constexpr int32_t max_channels = 64;
+constexpr uint64_t max_samples = uint64_t{1} << 27;  // 512 MiB of decoded floats held as doubles: 1 GiB
 
 void usage() {
     std::fprintf(stderr,
@@ -91,39 +93,48 @@ bool parse_options(int argc, char** argv, Options& o) {
     return true;
 }
 
-// libsndfile writes the output into memory; the finished file goes to disk in one atomic write.
-struct MemoryFile {
-    std::vector<unsigned char> bytes;
-    sf_count_t position = 0;
-};
+// A stereo 32-bit float WAV: RIFF header, "fmt " (IEEE float, 18 bytes), "fact", "data".
+std::vector<unsigned char> float_wav(int32_t sample_rate, const std::vector<float>& interleaved) {
+    std::vector<unsigned char> out;
+    auto u32 = [&out](uint32_t v) {
+        for (int i = 0; i < 4; ++i) out.push_back(static_cast<unsigned char>(v >> (8 * i)));
+    };
+    auto u16 = [&out](uint16_t v) {
+        out.push_back(static_cast<unsigned char>(v));
+        out.push_back(static_cast<unsigned char>(v >> 8));
+    };
+    auto tag = [&out](const char* t) { out.insert(out.end(), t, t + 4); };
+    const uint16_t channels = 2;
+    const uint32_t data_bytes = static_cast<uint32_t>(interleaved.size() * sizeof(float));
+    tag("RIFF");
+    u32(4 + (8 + 18) + (8 + 4) + (8 + data_bytes));
+    tag("WAVE");
+    tag("fmt ");
+    u32(18);
+    u16(3);  // IEEE float
+    u16(channels);
+    u32(static_cast<uint32_t>(sample_rate));
+    u32(static_cast<uint32_t>(sample_rate) * channels * 4);
+    u16(channels * 4);
+    u16(32);
+    u16(0);
+    tag("fact");
+    u32(4);
+    u32(static_cast<uint32_t>(interleaved.size() / channels));
+    tag("data");
+    u32(data_bytes);
+    const size_t header = out.size();
+    out.resize(header + data_bytes);
+    std::memcpy(out.data() + header, interleaved.data(), data_bytes);  // x86-64: floats are little-endian
+    return out;
+}
 
-sf_count_t mem_length(void* user) { return static_cast<sf_count_t>(static_cast<MemoryFile*>(user)->bytes.size()); }
-sf_count_t mem_seek(sf_count_t offset, int whence, void* user) {
-    MemoryFile& f = *static_cast<MemoryFile*>(user);
-    const sf_count_t base = whence == SEEK_CUR ? f.position : whence == SEEK_END ? mem_length(user) : 0;
-    if (base + offset < 0) return -1;
-    f.position = base + offset;
-    return f.position;
+// The program's outputs are finite; a float cannot hold every finite double, so clamp first.
+float to_float(double v) {
+    return static_cast<float>(std::clamp(v, -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX)));
 }
-sf_count_t mem_read(void* out, sf_count_t count, void* user) {
-    MemoryFile& f = *static_cast<MemoryFile*>(user);
-    const sf_count_t available = std::max<sf_count_t>(0, mem_length(user) - f.position);
-    const sf_count_t n = std::min(count, available);
-    if (n > 0) std::memcpy(out, f.bytes.data() + f.position, static_cast<size_t>(n));
-    f.position += n;
-    return n;
-}
-sf_count_t mem_write(const void* in, sf_count_t count, void* user) {
-    MemoryFile& f = *static_cast<MemoryFile*>(user);
-    const size_t end = static_cast<size_t>(f.position + count);
-    if (end > f.bytes.size()) f.bytes.resize(end);
-    std::memcpy(f.bytes.data() + f.position, in, static_cast<size_t>(count));
-    f.position += count;
-    return count;
-}
-sf_count_t mem_tell(void* user) { return static_cast<MemoryFile*>(user)->position; }
 
-void show_progress(sf_count_t done, sf_count_t total, int& shown) {
+void show_progress(int64_t done, int64_t total, int& shown) {
     const int percent = total > 0 ? static_cast<int>(done * 100 / total) : 100;
     if (percent == shown) return;
     shown = percent;
@@ -158,74 +169,47 @@ int main(int argc, char** argv) {
         }
     }
 
-    SF_INFO in_info{};
-    SNDFILE* in = sf_open(options.in_path.c_str(), SFM_READ, &in_info);
-    if (!in) {
-        std::fprintf(stderr, "tolvanek-render: cannot read %s: %s\n", options.in_path.c_str(), sf_strerror(nullptr));
-        return 1;
-    }
-    if (in_info.samplerate <= 0 || in_info.channels <= 0) {
-        std::fprintf(stderr, "tolvanek-render: %s has no usable audio\n", options.in_path.c_str());
-        sf_close(in);
+    jsfx::platform::DecodedAudio in;
+    if (!jsfx::platform::decode_audio_file(options.in_path, max_channels, max_samples, in)) {
+        std::fprintf(stderr, "tolvanek-render: cannot read %s as audio (at most %d channels, %llu samples)\n",
+                     options.in_path.c_str(), max_channels, static_cast<unsigned long long>(max_samples));
         return 1;
     }
 
-    MemoryFile out_file;
-    SF_VIRTUAL_IO io{mem_length, mem_seek, mem_read, mem_write, mem_tell};
-    SF_INFO out_info{};
-    out_info.samplerate = in_info.samplerate;
-    out_info.channels = 2;
-    out_info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    SNDFILE* out = sf_open_virtual(&io, SFM_WRITE, &out_info, &out_file);
-    if (!out) {
-        std::fprintf(stderr, "tolvanek-render: cannot encode the output: %s\n", sf_strerror(nullptr));
-        sf_close(in);
-        return 1;
-    }
-
-    tolvanek::OfflineHost host(in_info.samplerate, options.block);
+    tolvanek::OfflineHost host(in.sample_rate, options.block);
     if (preset_row >= 0) host.program().load_factory_preset(preset_row);
     for (const tolvanek::SliderSetting& s : options.settings) host.set_slider(s.number, s.value);
 
-    const int channels = in_info.channels;
-    const bool show_bar = in_info.frames > progress_min_seconds * in_info.samplerate;
-    std::vector<double> interleaved(static_cast<size_t>(chunk_frames * channels));
-    std::vector<double> left(chunk_frames), right(chunk_frames), stereo(static_cast<size_t>(chunk_frames * 2));
-    sf_count_t done = 0;
+    const int64_t channels = in.channels;
+    const int64_t frames = static_cast<int64_t>(in.samples.size()) / channels;
+    const bool show_bar = frames > progress_min_seconds * in.sample_rate;
+    std::vector<double> left(chunk_frames), right(chunk_frames);
+    std::vector<float> out(static_cast<size_t>(frames * 2));
     int shown = -1;
     double cpu_seconds = 0;
-    for (;;) {
-        const sf_count_t got = sf_readf_double(in, interleaved.data(), chunk_frames);
-        if (got <= 0) break;
-        for (sf_count_t i = 0; i < got; ++i) {
-            left[i] = interleaved[i * channels];
-            right[i] = channels > 1 ? interleaved[i * channels + 1] : left[i];
+    for (int64_t start = 0; start < frames; start += chunk_frames) {
+        const int64_t count = std::min<int64_t>(chunk_frames, frames - start);
+        for (int64_t i = 0; i < count; ++i) {
+            const double* frame = &in.samples[static_cast<size_t>((start + i) * channels)];
+            left[i] = frame[0];
+            right[i] = channels > 1 ? frame[1] : frame[0];
         }
-        const std::clock_t start = std::clock();
-        host.process(left.data(), right.data(), left.data(), right.data(), got);
-        cpu_seconds += static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
-        for (sf_count_t i = 0; i < got; ++i) {
-            stereo[2 * i] = left[i];
-            stereo[2 * i + 1] = right[i];
+        const std::clock_t begun = std::clock();
+        host.process(left.data(), right.data(), left.data(), right.data(), count);
+        cpu_seconds += static_cast<double>(std::clock() - begun) / CLOCKS_PER_SEC;
+        for (int64_t i = 0; i < count; ++i) {
+            out[static_cast<size_t>(2 * (start + i))] = to_float(left[i]);
+            out[static_cast<size_t>(2 * (start + i) + 1)] = to_float(right[i]);
         }
-        if (sf_writef_double(out, stereo.data(), got) != got) {
-            std::fprintf(stderr, "tolvanek-render: cannot encode the output: %s\n", sf_strerror(out));
-            sf_close(in);
-            sf_close(out);
-            return 1;
-        }
-        done += got;
-        if (show_bar) show_progress(done, in_info.frames, shown);
+        if (show_bar) show_progress(start + count, frames, shown);
     }
-    if (show_bar && shown != 100) show_progress(in_info.frames, in_info.frames, shown);
-    sf_close(in);
-    sf_close(out);
 
-    if (!jsfx::platform::write_file_atomically(options.out_path, out_file.bytes.data(), out_file.bytes.size())) {
+    const std::vector<unsigned char> wav = float_wav(in.sample_rate, out);
+    if (!jsfx::platform::write_file_atomically(options.out_path, wav.data(), wav.size())) {
         std::fprintf(stderr, "tolvanek-render: cannot write %s\n", options.out_path.c_str());
         return 1;
     }
-    const double audio_seconds = static_cast<double>(done) / in_info.samplerate;
+    const double audio_seconds = static_cast<double>(frames) / in.sample_rate;
     std::printf("latency=%.0f cpu_per_audio_second=%.4f\n", host.program().pdc_delay,
                 audio_seconds > 0 ? cpu_seconds / audio_seconds : 0.0);
     return 0;

@@ -1,9 +1,10 @@
 // The vector kernel: AVX2 + FMA, two complex values per register.
 //
-// Complex transforms run radix-4 decimation-in-frequency passes (one radix-2 pass first when the size is
-// an odd power of two), a twiddle-free last pass over groups of four values, then a bit-reversal, which
-// leaves the result in natural order. Real transforms wrap a half-size complex transform with the
-// per-bin steps of fft_real_steps.h, two bins per register.
+// Complex transforms run decimation-in-frequency passes of radix 8, 4 or 2 (detail::pass_bits), depth
+// first so that blocks of the cache block's size finish in the first-level cache, then the
+// twiddle-free length-4 pass fused with a tiled bit-reversal, which leaves the result in natural order.
+// Real transforms wrap a half-size complex transform with the per-bin steps of fft_real_steps.h, two
+// bins per register.
 //
 // Only intrinsics and functions of internal linkage are compiled for AVX2 here (the target pragma
 // starts after every include); fft.cpp calls in only when the processor reports AVX2 and FMA.
@@ -43,15 +44,18 @@ inline __m256d rotate_quarter(__m256d x) {
 }
 
 template <bool inverse>
-void radix2_pass(double* data, int n, const double* w) {
-    const int half = n / 2;
-    double* lo = data;
-    double* hi = data + 2 * half;
-    for (int j = 0; j < half; j += 2, w += 8) {
-        const __m256d a = load(lo + 2 * j);
-        const __m256d b = load(hi + 2 * j);
-        store(lo + 2 * j, _mm256_add_pd(a, b));
-        store(hi + 2 * j, multiply<inverse>(_mm256_sub_pd(a, b), load(w), load(w + 4)));
+void radix2_pass(double* data, int n, int len, const double* table) {
+    const int half = len / 2;
+    for (int block = 0; block < n; block += len) {
+        double* lo = data + 2 * block;
+        double* hi = lo + 2 * half;
+        const double* w = table;
+        for (int j = 0; j < 2 * half; j += 4, w += 8) {
+            const __m256d a = load(lo + j);
+            const __m256d b = load(hi + j);
+            store(lo + j, _mm256_add_pd(a, b));
+            store(hi + j, multiply<inverse>(_mm256_sub_pd(a, b), load(w), load(w + 4)));
+        }
     }
 }
 
@@ -78,48 +82,208 @@ void radix4_pass(double* data, int n, int len, const double* table) {
     }
 }
 
-// The last radix-4 pass: groups of four neighbours, no twiddles.
+// x * exp(-+i pi / 4) and x * exp(-+3 i pi / 4) (forward / inverse), for the radix-8 butterfly.
 template <bool inverse>
-void radix4_last_pass(double* data, int n) {
-    const __m256d sign = inverse ? _mm256_setr_pd(0.0, 0.0, -0.0, 0.0) : _mm256_setr_pd(0.0, 0.0, 0.0, -0.0);
-    for (int block = 0; block < n; block += 4) {
+inline __m256d eighth_turn(__m256d x) {
+    const __m256d r = _mm256_set1_pd(0.70710678118654752440);
+    const __m256d s = _mm256_xor_pd(swap_parts(x), _mm256_setr_pd(0.0, -0.0, 0.0, -0.0));  // (im, -re)
+    return _mm256_mul_pd(r, inverse ? _mm256_sub_pd(x, s) : _mm256_add_pd(x, s));
+}
+template <bool inverse>
+inline __m256d three_eighths_turn(__m256d x) {
+    const __m256d r = _mm256_set1_pd(0.70710678118654752440);
+    const __m256d s = _mm256_xor_pd(swap_parts(x), _mm256_setr_pd(0.0, -0.0, 0.0, -0.0));
+    return inverse ? _mm256_mul_pd(_mm256_set1_pd(-0.70710678118654752440), _mm256_add_pd(x, s))
+                   : _mm256_mul_pd(r, _mm256_sub_pd(s, x));
+}
+
+// Three radix-2 levels at once: output p of the 8 legs is the 8-point transform's term rev3(p), times
+// w^(j rev3(p)).
+template <bool inverse>
+void radix8_pass(double* data, int n, int len, const double* table) {
+    const int q = len / 8;
+    for (int block = 0; block < n; block += len) {
         double* x = data + 2 * block;
-        const __m256d v01 = load(x), v23 = load(x + 4);
-        const __m256d s = _mm256_add_pd(v01, v23);  // (a, c)
-        const __m256d t = _mm256_sub_pd(v01, v23);  // (b, d)
-        const __m256d u = _mm256_permute2f128_pd(s, t, 0x20);  // (a, b)
-        __m256d v = _mm256_permute2f128_pd(s, t, 0x31);        // (c, d)
-        v = _mm256_xor_pd(_mm256_permute_pd(v, 0b0110), sign);  // (c, -+i d)
-        const __m256d p = _mm256_add_pd(u, v);  // (z0, z2)
-        const __m256d m = _mm256_sub_pd(u, v);  // (z1, z3)
-        store(x, _mm256_permute2f128_pd(p, m, 0x20));
-        store(x + 4, _mm256_permute2f128_pd(p, m, 0x31));
+        const double* w = table;
+        for (int j = 0; j < 2 * q; j += 4, w += 56) {
+            double* at = x + j;
+            const int step = 2 * q;
+            const __m256d v0 = load(at), v1 = load(at + step), v2 = load(at + 2 * step), v3 = load(at + 3 * step);
+            const __m256d v4 = load(at + 4 * step), v5 = load(at + 5 * step), v6 = load(at + 6 * step),
+                          v7 = load(at + 7 * step);
+            const __m256d a0 = _mm256_add_pd(v0, v4), a1 = _mm256_add_pd(v1, v5);
+            const __m256d a2 = _mm256_add_pd(v2, v6), a3 = _mm256_add_pd(v3, v7);
+            const __m256d b0 = _mm256_sub_pd(v0, v4);
+            const __m256d b1 = eighth_turn<inverse>(_mm256_sub_pd(v1, v5));
+            const __m256d b2 = rotate_quarter<inverse>(_mm256_sub_pd(v2, v6));
+            const __m256d b3 = three_eighths_turn<inverse>(_mm256_sub_pd(v3, v7));
+            {
+                const __m256d s0 = _mm256_add_pd(a0, a2), s1 = _mm256_sub_pd(a0, a2);
+                const __m256d t0 = _mm256_add_pd(a1, a3), t1 = rotate_quarter<inverse>(_mm256_sub_pd(a1, a3));
+                store(at, _mm256_add_pd(s0, t0));                                                      // term 0
+                store(at + step, multiply<inverse>(_mm256_sub_pd(s0, t0), load(w + 24), load(w + 28)));      // 4
+                store(at + 2 * step, multiply<inverse>(_mm256_add_pd(s1, t1), load(w + 8), load(w + 12)));   // 2
+                store(at + 3 * step, multiply<inverse>(_mm256_sub_pd(s1, t1), load(w + 40), load(w + 44)));  // 6
+            }
+            {
+                const __m256d s0 = _mm256_add_pd(b0, b2), s1 = _mm256_sub_pd(b0, b2);
+                const __m256d t0 = _mm256_add_pd(b1, b3), t1 = rotate_quarter<inverse>(_mm256_sub_pd(b1, b3));
+                store(at + 4 * step, multiply<inverse>(_mm256_add_pd(s0, t0), load(w), load(w + 4)));        // 1
+                store(at + 5 * step, multiply<inverse>(_mm256_sub_pd(s0, t0), load(w + 32), load(w + 36)));  // 5
+                store(at + 6 * step, multiply<inverse>(_mm256_add_pd(s1, t1), load(w + 16), load(w + 20)));  // 3
+                store(at + 7 * step, multiply<inverse>(_mm256_sub_pd(s1, t1), load(w + 48), load(w + 52)));  // 7
+            }
+        }
     }
 }
 
-void bit_reverse(double* data, const uint32_t* swaps, uint32_t pairs) {
-    for (uint32_t i = 0; i < pairs; ++i) {
+// The twiddle-free 4-point transform of the neighbours (v01, v23), in the order the passes leave it.
+template <bool inverse>
+inline void four_point(__m256d& v01, __m256d& v23) {
+    const __m256d sign = inverse ? _mm256_setr_pd(0.0, 0.0, -0.0, 0.0) : _mm256_setr_pd(0.0, 0.0, 0.0, -0.0);
+    const __m256d s = _mm256_add_pd(v01, v23);  // (a, c)
+    const __m256d t = _mm256_sub_pd(v01, v23);  // (b, d)
+    const __m256d u = _mm256_permute2f128_pd(s, t, 0x20);  // (a, b)
+    __m256d v = _mm256_permute2f128_pd(s, t, 0x31);        // (c, d)
+    v = _mm256_xor_pd(_mm256_permute_pd(v, 0b0110), sign);  // (c, -+i d)
+    const __m256d p = _mm256_add_pd(u, v);  // (z0, z2)
+    const __m256d m = _mm256_sub_pd(u, v);  // (z1, z3)
+    v01 = _mm256_permute2f128_pd(p, m, 0x20);
+    v23 = _mm256_permute2f128_pd(p, m, 0x31);
+}
+
+// The last radix-4 pass on its own: groups of four neighbours.
+template <bool inverse>
+void radix4_last_pass(double* data, int n) {
+    for (int block = 0; block < n; block += 4) {
+        double* x = data + 2 * block;
+        __m256d v01 = load(x), v23 = load(x + 4);
+        four_point<inverse>(v01, v23);
+        store(x, v01);
+        store(x + 4, v23);
+    }
+}
+
+// The lowest `bits` bits of v in reverse order.
+inline uint32_t reverse_bits(uint32_t v, int bits) {
+    v = ((v >> 1) & 0x55555555u) | ((v & 0x55555555u) << 1);
+    v = ((v >> 2) & 0x33333333u) | ((v & 0x33333333u) << 2);
+    v = ((v >> 4) & 0x0f0f0f0fu) | ((v & 0x0f0f0f0fu) << 4);
+    v = ((v >> 8) & 0x00ff00ffu) | ((v & 0x00ff00ffu) << 8);
+    v = (v >> 16) | (v << 16);
+    return bits ? v >> (32 - bits) : 0;
+}
+
+inline void move_value(double* to, const double* from) { _mm_storeu_pd(to, _mm_loadu_pd(from)); }
+
+// The last radix-4 pass fused with the bit-reversal, in tiles. An index is (a, b, c) with `tile_bits`
+// high bits a, m middle bits b and `tile_bits` low bits c; its image is (rev c, rev b, rev a). So the
+// values with middle part b (2^k rows of 2^k neighbours) all land among those with middle part rev b:
+// both tiles are read out (each row takes its 4-point transforms on the way), then written back
+// transposed. Rows are runs of neighbours, so the whole step stays in cache.
+constexpr int tile_bits = 3;
+constexpr uint32_t tile = 1u << tile_bits;
+
+template <bool inverse>
+void last_pass_and_bit_reverse(double* data, int lg) {
+    const int middle_bits = lg - 2 * tile_bits;
+    const int row_shift = tile_bits + middle_bits;
+    alignas(32) double first[2 * tile * tile];
+    alignas(32) double second[2 * tile * tile];
+    uint32_t rev_tile[tile];
+    for (uint32_t i = 0; i < tile; ++i) rev_tile[i] = reverse_bits(i, tile_bits);
+    auto copy_out = [&](uint32_t mid, double* buffer) {
+        for (uint32_t a = 0; a < tile; ++a) {
+            const double* row = data + 2 * ((a << row_shift) | (mid << tile_bits));
+            double* out = buffer + 2 * tile * a;
+            for (uint32_t v = 0; v < 2 * tile; v += 8) {
+                __m256d v01 = load(row + v), v23 = load(row + v + 4);
+                four_point<inverse>(v01, v23);
+                store(out + v, v01);
+                store(out + v + 4, v23);
+            }
+        }
+    };
+    // Row r of tile `mid` receives at column col the buffer's value (a = rev col, c = rev r).
+    auto write_back = [&](uint32_t mid, const double* buffer) {
+        for (uint32_t r = 0; r < tile; ++r) {
+            double* row = data + 2 * ((r << row_shift) | (mid << tile_bits));
+            const double* column = buffer + 2 * rev_tile[r];
+            for (uint32_t col = 0; col < tile; col += 2) {
+                const __m128d lo = _mm_load_pd(column + 2 * tile * rev_tile[col]);
+                const __m128d hi = _mm_load_pd(column + 2 * tile * rev_tile[col + 1]);
+                store(row + 2 * col, _mm256_insertf128_pd(_mm256_castpd128_pd256(lo), hi, 1));
+            }
+        }
+    };
+    for (uint32_t b = 0; b < (1u << middle_bits); ++b) {
+        const uint32_t rb = reverse_bits(b, middle_bits);
+        if (rb < b) continue;
+        copy_out(b, first);
+        if (rb == b) {
+            write_back(b, first);
+        } else {
+            copy_out(rb, second);
+            write_back(rb, first);
+            write_back(b, second);
+        }
+    }
+}
+
+// Small sizes: the swap list.
+void bit_reverse(double* data, int lg, const detail::VectorTables& t) {
+    const uint32_t* swaps = t.swaps[lg];
+    for (uint32_t i = 0; i < t.swap_pairs[lg]; ++i) {
         double* a = data + 2 * swaps[2 * i];
         double* b = data + 2 * swaps[2 * i + 1];
         const __m128d va = _mm_loadu_pd(a);
-        const __m128d vb = _mm_loadu_pd(b);
-        _mm_storeu_pd(a, vb);
+        move_value(a, b);
         _mm_storeu_pd(b, va);
+    }
+}
+
+// One pass of `bits` bits at length 2^lg_len over n values.
+template <bool inverse>
+void pass(double* data, int n, int lg_len, int bits, const detail::VectorTables& t) {
+    const int len = 1 << lg_len;
+    if (bits == 3) {
+        radix8_pass<inverse>(data, n, len, t.radix8[lg_len]);
+    } else if (bits == 2) {
+        radix4_pass<inverse>(data, n, len, t.radix4[lg_len]);
+    } else {
+        radix2_pass<inverse>(data, n, len, t.radix2[lg_len]);
+    }
+}
+
+// Every pass of one block of 2^lg_len values down to length 8 (the length-4 pass is the caller's), in
+// the order of detail::pass_bits.
+template <bool inverse>
+void block_passes(double* data, int lg_len, const detail::VectorTables& t) {
+    const int len = 1 << lg_len;
+    if (lg_len > detail::cache_block_log2) {
+        const int bits = detail::pass_bits(lg_len);
+        pass<inverse>(data, len, lg_len, bits, t);
+        const int part = len >> bits;
+        for (int i = 0; i < (1 << bits); ++i) block_passes<inverse>(data + 2 * i * part, lg_len - bits, t);
+        return;
+    }
+    for (int lgl = lg_len; lgl > 2;) {
+        const int bits = detail::pass_bits(lgl);
+        pass<inverse>(data, len, lgl, bits, t);
+        lgl -= bits;
     }
 }
 
 template <bool inverse>
 void transform(double* data, int lg) {
     const detail::VectorTables& t = detail::vector_tables();
-    const int n = 1 << lg;
-    int len = n;
-    if (lg % 2) {
-        radix2_pass<inverse>(data, n, t.radix2[lg]);
-        len /= 2;
+    block_passes<inverse>(data, lg, t);
+    if (lg >= 2 * tile_bits) {
+        last_pass_and_bit_reverse<inverse>(data, lg);
+    } else {
+        radix4_last_pass<inverse>(data, 1 << lg);
+        bit_reverse(data, lg, t);
     }
-    for (int l = len, lgl = lg - lg % 2; l >= 8; l /= 4, lgl -= 2) radix4_pass<inverse>(data, n, l, t.radix4[lgl]);
-    radix4_last_pass<inverse>(data, n);
-    bit_reverse(data, t.swaps[lg], t.swap_pairs[lg]);
 }
 
 inline __m256d conj_sign() { return _mm256_setr_pd(0.0, -0.0, 0.0, -0.0); }
@@ -175,23 +339,23 @@ void complex_transform(double* data, int n, bool inverse) {
 void real_transform(double* data, int n, bool inverse) {
     const int lg = detail::size_log2(n, detail::min_log2 + 1, detail::max_log2);
     if (lg < 0 || !data) return;
-    const detail::Tables& t = detail::tables();
+    const detail::VectorTables& t = detail::vector_tables();
     const int m = n / 2;
     const int stride = detail::root_count / n;
     Complex* z = reinterpret_cast<Complex*>(data);
-    const Complex w1 = t.roots[static_cast<std::size_t>(stride)];
-    const Complex wq = t.roots[static_cast<std::size_t>(m / 2 * stride)];
+    const Complex w1 = t.roots[stride];
+    const Complex wq = t.roots[m / 2 * stride];
     if (!inverse) {
         transform<false>(data, lg - 1);
         detail::real_edge_step(z);
         detail::real_forward_step(z, m, 1, w1);
         detail::real_forward_step(z, m, m / 2, wq);
-        real_forward_bins(data, m, detail::vector_tables().real[lg]);
+        real_forward_bins(data, m, t.real[lg]);
     } else {
         detail::real_edge_step(z);
         detail::real_inverse_step(z, m, 1, w1);
         detail::real_inverse_step(z, m, m / 2, wq);
-        real_inverse_bins(data, m, detail::vector_tables().real[lg]);
+        real_inverse_bins(data, m, t.real[lg]);
         transform<true>(data, lg - 1);
     }
 }

@@ -61,14 +61,14 @@ Tables build() {
         t.bitrev_swaps[lg] = build_bitrev_swaps(lg);
         const int len = 1 << lg;
         const int stride = root_count / len;
-        if (lg >= 3) {
-            for (int j = 0; j < len / 4; j += 2) {
-                for (int power = 1; power <= 3; ++power)
-                    append_pair(t.radix4[lg], t.roots, power * j * stride, power * (j + 1) * stride);
+        if (lg >= min_log2) {
+            const int bits = pass_bits(lg);
+            const int radix = 1 << bits;
+            std::vector<double>& out = bits == 3 ? t.radix8[lg] : bits == 2 ? t.radix4[lg] : t.radix2[lg];
+            for (int j = 0; j < len / radix; j += 2) {
+                for (int power = 1; power < radix; ++power)
+                    append_pair(out, t.roots, power * j * stride, power * (j + 1) * stride);
             }
-        }
-        if (lg >= 2) {
-            for (int j = 0; j < len / 2; j += 2) append_pair(t.radix2[lg], t.roots, j * stride, (j + 1) * stride);
         }
         if (lg >= 4) {
             for (int k = 2; k < len / 4; k += 2) append_pair(t.real[lg], t.roots, k * stride, (k + 1) * stride);
@@ -89,7 +89,9 @@ const VectorTables& vector_tables() {
     static const VectorTables view = [] {
         const Tables& t = tables();
         VectorTables v{};
+        v.roots = t.roots.data();
         for (int lg = 0; lg <= max_log2; ++lg) {
+            v.radix8[lg] = t.radix8[lg].data();
             v.radix4[lg] = t.radix4[lg].data();
             v.radix2[lg] = t.radix2[lg].data();
             v.real[lg] = t.real[lg].data();

@@ -28,6 +28,9 @@ namespace jsfx {
 
 class Program;
 class CachedFont;
+namespace platform {
+class FontLibrary;
+}
 
 struct CachedFontDeleter {
     void operator()(CachedFont* font) const;
@@ -134,6 +137,7 @@ public:
     bool framebuffer_touched = false;
     bool vars_initialised = false;
     std::array<std::unique_ptr<raster::Bitmap>, image_count> images;
+    std::shared_ptr<platform::FontLibrary> font_library;  // the font list, loaded at the first font definition
     std::array<FontSlot, font_count> fonts;
     int32_t font_index = -1;  // current font slot; -1: the built-in 8 x 8 font
     KeyQueue keys;

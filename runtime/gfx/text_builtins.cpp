@@ -51,7 +51,8 @@ double font_off(Program& p, GfxContext& g) {
 }
 
 // Builds the slot's platform face; false when none could be made.
-bool rebuild_font(FontSlot& slot) {
+bool rebuild_font(GfxContext& g, FontSlot& slot) {
+    if (!g.font_library) g.font_library = platform::FontLibrary::create();
     if (!slot.font) {
         slot.font.reset(new (std::nothrow) CachedFont());
         if (!slot.font) return false;
@@ -66,7 +67,7 @@ bool rebuild_font(FontSlot& slot) {
     request.bold = slot.flags & flag_bold;
     request.italic = slot.flags & flag_italic;
     request.monochrome = slot.flags & font_flag::monochrome;
-    std::unique_ptr<platform::FontFace> face = platform::FontFace::open(request);
+    std::unique_ptr<platform::FontFace> face = platform::FontFace::open(g.font_library, request);
     if (!face) {
         slot.font->set_face(nullptr, 0, false);
         return false;
@@ -99,7 +100,7 @@ double GfxContext::set_font(Program& p, int n, double* const* a) {
             slot.face.swap(face);
             slot.size = size;
             slot.flags = flags;
-            slot.height = rebuild_font(slot) ? std::max(size, 1) : 0;
+            slot.height = rebuild_font(*this, slot) ? std::max(size, 1) : 0;
         }
     }
     if (!slot.font) return font_off(p, *this);

@@ -178,7 +178,7 @@ TEST(EngineHarmonyMix, SpreadWeighsTheVoicesPerChannel) {
 }
 
 // In Oct with an unshifted main voice the dry low band stands in for it, weighted by dry_g: at Octave
-// 30 % (dry_g 1) the effect passes the guitar whole, at 100 % (dry_g 0) only its band above the crossover.
+// 30 % (dry_g 1) the effect passes the guitar whole, at 100 % (dry_g 0) none of its band below the crossover.
 TEST(EngineOctaveMix, DryLowBandStandsInForAnUnshiftedMainVoice) {
     struct Case {
         double octave;
@@ -194,7 +194,8 @@ TEST(EngineOctaveMix, DryLowBandStandsInForAnUnshiftedMainVoice) {
         if (c.whole) {
             EXPECT_NEAR(got, 0.0, 0.01) << dump("oct_dry", out);
         } else {
-            EXPECT_LT(got, -100.0) << dump("oct_dry", out);  // the high band alone holds nothing at 1 kHz
+            // No dry low band: what is left at 1 kHz is the octave voice's onset and sidebands, 60 dB down.
+            EXPECT_LT(got, -60.0) << dump("oct_dry", out);
         }
     }
 }

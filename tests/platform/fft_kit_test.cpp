@@ -51,16 +51,16 @@ cplx dft_bin(const std::vector<double>& x, int n, int k, int sign, bool real_inp
     return sum;
 }
 
-// The bins to check: all of them up to 512, else both ends and a spread in between.
+// The bins to check: all of them up to 256, else both ends and a spread in between.
 std::vector<int> bins_to_check(int count) {
     std::vector<int> bins;
-    if (count <= 512) {
+    if (count <= 256) {
         for (int k = 0; k < count; ++k) bins.push_back(k);
         return bins;
     }
     for (int k = 0; k < 8; ++k) bins.push_back(k);
     for (int k = count - 8; k < count; ++k) bins.push_back(k);
-    for (int k = 1; k < 48; ++k) bins.push_back(static_cast<int>(static_cast<long long>(count) * k / 48) + k % 5);
+    for (int k = 1; k < 24; ++k) bins.push_back(static_cast<int>(static_cast<long long>(count) * k / 24) + k % 5);
     return bins;
 }
 

@@ -64,6 +64,8 @@ TEST_F(FftBuiltins, AcceptedAndRefusedRanges) {
         {2, 0, 1000, true, 0, 512},             // rounded down to a power of two
         {0, 0, 40000, true, 0, 65536},          // at most 32768
         {3, 131072 + 40, 16, true, 131072 + 40, 131072 + 56},
+        {2, 3, 4096, true, 3, 4099},            // an odd start: the data is not vector-aligned
+        {1, 65536 - 4099, 2048, true, 65536 - 4099, 65536 - 3},
         {1, 0, 1.9999, false, 0, 0},
         {1, 0, 15.9999, true, 0, 32},           // 15.9999 + 0.0001 is 16
         {2, -2, 64, false, 0, 0},               // negative start (-2 counts as -1)

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <ctime>
 #include <limits>
+#include <functional>
 #include <thread>
+#include <vector>
 
 #include "builtins_test_program.h"
 #include "runtime/builtins_math.h"
@@ -52,6 +54,22 @@ TEST(MathBuiltins, FirstRandOfAFreshThreadIsTheSeededSequence) {
     EXPECT_EQ(first[0], 0.22772551216830628);
     EXPECT_EQ(first[1], 0.3407441909286995);
     EXPECT_EQ(first[2], 0.8936517685404168);
+}
+
+TEST(MathBuiltins, ConcurrentCallersEachDrawTheWholeSequence) {
+    // Threads never share a generator state, so none of them sees a torn or skipped sequence.
+    constexpr int draws = 2000;
+    std::vector<double> a(draws), b(draws);
+    auto draw = [](std::vector<double>& out) {
+        TestProgram p(16);
+        double range = 1000;
+        for (double& v : out) v = b::rand(p, &range);
+    };
+    std::thread first(draw, std::ref(a)), second(draw, std::ref(b));
+    first.join();
+    second.join();
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(a[0], 1000 * 0.22772551216830628);
 }
 
 TEST(MathBuiltins, RandRanges) {

@@ -135,3 +135,17 @@ TEST(MemoryBuiltinsFullSize, ReachTheLastSlotOfDefaultMemory) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MemoryBuiltinsSmall, MemtopAndIdentityReturnTheirVariable) {
+    builtins_test::TestProgram p(1000);
+    double result = 0;
+    EXPECT_EQ(jsfx::builtins::__memtop(p, &result), &result);
+    EXPECT_EQ(result, 1000.0);
+    double v = 3.5;
+    EXPECT_EQ(jsfx::builtins::identity(p, &v), &v);
+    EXPECT_EQ(v, 3.5);
+}
+
+}  // namespace

@@ -4,6 +4,8 @@
 // mode is chosen once per call and the blend loop runs per span.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <type_traits>
 
 #include "runtime/gfx/raster/blend.h"
 #include "runtime/gfx/raster/raster.h"
@@ -22,6 +24,16 @@ inline Pixel lerp(Pixel a, Pixel b, uint32_t f) {
     const uint32_t ga = (((a >> 8) & 0x00FF00FFu) * g + ((b >> 8) & 0x00FF00FFu) * f) & 0xFF00FF00u;
     return rb | ga;
 }
+
+// The four channels of a pixel in four 16-bit lanes of a 64-bit word (blue, red, green, alpha), so one
+// multiplication weighs all of them; narrow() packs them back. lerp_wide computes what lerp() does.
+constexpr uint64_t lanes = 0x00FF00FF00FF00FFull;
+inline uint64_t widen(Pixel p) {
+    const uint64_t q = p;
+    return (q | (q << 24)) & lanes;
+}
+inline Pixel narrow(uint64_t w) { return static_cast<Pixel>((w & 0x00FF00FFu) | ((w >> 24) & 0xFF00FF00u)); }
+inline uint64_t lerp_wide(uint64_t a, uint64_t b, uint32_t f) { return ((a * (256u - f) + b * f) >> 8) & lanes; }
 
 // The integer pixel range [lo, hi] of the source that a clipped rectangle may read, and its float bounds.
 struct SourceWindow {
@@ -44,23 +56,40 @@ bool source_window(const Surface& src, float sx, float sy, float sw, float sh, S
     return win.ix1 >= win.ix0 && win.iy1 >= win.iy0;
 }
 
-// The source pixel at (u, v) (pixel centres at +0.5), nearest or bilinear, within the window.
-inline Pixel sample(const Surface& src, const SourceWindow& win, double u, double v, bool filter) {
-    if (!filter) {
-        const int x = std::clamp(static_cast<int>(std::floor(u)), win.ix0, win.ix1);
-        const int y = std::clamp(static_cast<int>(std::floor(v)), win.iy0, win.iy1);
-        return src.row(y)[x];
+// Source positions in 16.16 fixed point: whole pixels in the high bits, 1/65536 pixel in the low 16.
+constexpr double fixed_one = 65536.0;
+constexpr double fixed_limit = 1e9;  // positions are far inside the int64 range after the window tests
+
+inline int64_t to_fixed(double v) {
+    v = std::clamp(v, -fixed_limit, fixed_limit);
+    return static_cast<int64_t>(std::floor(v * fixed_one + 0.5));
+}
+
+// The source pixel at fixed-point position (u, v) within the window: nearest takes the pixel the position
+// lies in; bilinear takes the position as already moved back by half a pixel and weighs the four pixels
+// around it (8-bit fractions; whole positions read one pixel exactly).
+template <bool Filter>
+[[gnu::always_inline]] inline Pixel sample(const Surface& src, const SourceWindow& win, int64_t u, int64_t v) {
+    const int xi = static_cast<int>(u >> 16), yi = static_cast<int>(v >> 16);
+    if constexpr (!Filter) {
+        return src.row(std::clamp(yi, win.iy0, win.iy1))[std::clamp(xi, win.ix0, win.ix1)];
+    } else {
+        const uint32_t fx = static_cast<uint32_t>(u >> 8) & 255u, fy = static_cast<uint32_t>(v >> 8) & 255u;
+        const int x0 = std::clamp(xi, win.ix0, win.ix1), x1 = std::clamp(xi + 1, win.ix0, win.ix1);
+        const Pixel* r0 = src.row(std::clamp(yi, win.iy0, win.iy1));
+        // A zero fraction weighs the second pixel by 0, so whole positions still read one pixel exactly.
+        const uint64_t top = lerp_wide(widen(r0[x0]), widen(r0[x1]), fx);
+        if (!fy) return narrow(top);
+        const Pixel* r1 = src.row(std::clamp(yi + 1, win.iy0, win.iy1));
+        return narrow(lerp_wide(top, lerp_wide(widen(r1[x0]), widen(r1[x1]), fx), fy));
     }
-    const double fu = u - 0.5, fv = v - 0.5;
-    const double bx = std::floor(fu), by = std::floor(fv);
-    const uint32_t fx = static_cast<uint32_t>((fu - bx) * 256.0), fy = static_cast<uint32_t>((fv - by) * 256.0);
-    const int x0 = std::clamp(static_cast<int>(bx), win.ix0, win.ix1), x1 = std::clamp(static_cast<int>(bx) + 1, win.ix0, win.ix1);
-    const int y0 = std::clamp(static_cast<int>(by), win.iy0, win.iy1), y1 = std::clamp(static_cast<int>(by) + 1, win.iy0, win.iy1);
-    const Pixel* r0 = src.row(y0);
-    const Pixel* r1 = src.row(y1);
-    const Pixel top = fx ? lerp(r0[x0], r0[x1], fx) : r0[x0];
-    const Pixel bottom = fx ? lerp(r1[x0], r1[x1], fx) : r1[x0];
-    return fy ? lerp(top, bottom, fy) : top;
+}
+
+// A pixel index from a computed bound: limited to +-1e9 first (NaN gives -1e9).
+inline int to_index(double v) {
+    if (!(v > -1e9)) return -1000000000;
+    if (v > 1e9) return 1000000000;
+    return static_cast<int>(v);
 }
 
 bool dest_ok(int dx, int dy, int dw, int dh) {
@@ -80,8 +109,8 @@ void scaled_blit(const Surface& dst, const Surface& src, int dx, int dy, int dw,
     // Destination columns and rows whose centres come from inside the clipped source rectangle.
     const double fx0 = dx + (win.x0 - sx) * kx, fx1 = dx + (win.x1 - sx) * kx;
     const double fy0 = dy + (win.y0 - sy) * ky, fy1 = dy + (win.y1 - sy) * ky;
-    const int c0 = std::max(0, static_cast<int>(std::ceil(fx0 - 0.5))), c1 = std::min(dst.width, static_cast<int>(std::ceil(fx1 - 0.5)));
-    const int r0 = std::max(0, static_cast<int>(std::ceil(fy0 - 0.5))), r1 = std::min(dst.height, static_cast<int>(std::ceil(fy1 - 0.5)));
+    const int c0 = std::max(0, to_index(std::ceil(fx0 - 0.5))), c1 = std::min(dst.width, to_index(std::ceil(fx1 - 0.5)));
+    const int r0 = std::max(0, to_index(std::ceil(fy0 - 0.5))), r1 = std::min(dst.height, to_index(std::ceil(fy1 - 0.5)));
     if (c1 <= c0 || r1 <= r0) return;
     const bool filter = (flags & blit_filter) != 0;
     const SourceSpan blend = source_span(mode_of(flags), (flags & blit_source_alpha) != 0);
@@ -89,23 +118,34 @@ void scaled_blit(const Surface& dst, const Surface& src, int dx, int dy, int dw,
     // An unscaled copy on whole pixels reads the source pixel for pixel.
     const bool whole = dw == sw && dh == sh && sx == std::floor(sx) && sy == std::floor(sy);
     Pixel buffer[chunk];
-    for (int y = r0; y < r1; ++y) {
-        Pixel* out = dst.row(y);
-        const double v = sy + (y + 0.5 - dy) / ky;
-        if (whole) {
-            const int srow = std::clamp(static_cast<int>(std::floor(v)), win.iy0, win.iy1);
-            const int scol = static_cast<int>(sx) + (c0 - dx);
-            if (scol >= win.ix0 && scol + (c1 - c0) - 1 <= win.ix1) {
-                blend(out + c0, src.row(srow) + scol, c1 - c0, weight);
-                continue;
+    const double half = filter ? 0.5 : 0.0;  // bilinear weights are taken half a pixel back
+    const int64_t du = to_fixed(1.0 / kx);
+    const auto run = [&](auto filtered) {
+        constexpr bool F = decltype(filtered)::value;
+        for (int y = r0; y < r1; ++y) {
+            Pixel* out = dst.row(y);
+            const double v = sy + (y + 0.5 - dy) / ky;
+            if (whole) {
+                const int srow = std::clamp(static_cast<int>(std::floor(v)), win.iy0, win.iy1);
+                const int scol = static_cast<int>(sx) + (c0 - dx);
+                if (scol >= win.ix0 && scol + (c1 - c0) - 1 <= win.ix1) {
+                    blend(out + c0, src.row(srow) + scol, c1 - c0, weight);
+                    continue;
+                }
+            }
+            const int64_t fv = to_fixed(v - half);
+            int64_t fu = to_fixed(sx + (c0 + 0.5 - dx) / kx - half);
+            for (int x = c0; x < c1; x += chunk) {
+                const int n = std::min(chunk, c1 - x);
+                for (int i = 0; i < n; ++i, fu += du) buffer[i] = sample<F>(src, win, fu, fv);
+                blend(out + x, buffer, n, weight);
             }
         }
-        for (int x = c0; x < c1; x += chunk) {
-            const int n = std::min(chunk, c1 - x);
-            for (int i = 0; i < n; ++i) buffer[i] = sample(src, win, sx + (x + i + 0.5 - dx) / kx, v, filter);
-            blend(out + x, buffer, n, weight);
-        }
-    }
+    };
+    if (filter)
+        run(std::true_type{});
+    else
+        run(std::false_type{});
 }
 
 void rotated_blit(const Surface& dst, const Surface& src, int dx, int dy, int dw, int dh, float sx, float sy, float sw,
@@ -126,8 +166,8 @@ void rotated_blit(const Surface& dst, const Surface& src, int dx, int dy, int dw
             const double tx = ccx + qx * c - qy * s, ty = ccy + qx * s + qy * c;
             bx0 = std::min(bx0, tx), bx1 = std::max(bx1, tx), by0 = std::min(by0, ty), by1 = std::max(by1, ty);
         }
-    const int c0 = std::max(0, static_cast<int>(std::floor(bx0))), c1 = std::min(dst.width, static_cast<int>(std::ceil(bx1)));
-    const int r0 = std::max(0, static_cast<int>(std::floor(by0))), r1 = std::min(dst.height, static_cast<int>(std::ceil(by1)));
+    const int c0 = std::max(0, to_index(std::floor(bx0))), c1 = std::min(dst.width, to_index(std::ceil(bx1)));
+    const int r0 = std::max(0, to_index(std::floor(by0))), r1 = std::min(dst.height, to_index(std::ceil(by1)));
     if (c1 <= c0 || r1 <= r0) return;
     const bool filter = (flags & blit_filter) != 0;
     const SourceSpan blend = source_span(mode_of(flags), (flags & blit_source_alpha) != 0);
@@ -156,22 +196,34 @@ void rotated_blit(const Surface& dst, const Surface& src, int dx, int dy, int dw
         limit(v0, dv, win.y0, win.y1);
         if (!(ihi > ilo)) continue;
         Pixel* out = dst.row(y);
-        for (int i = static_cast<int>(ilo); i < static_cast<int>(ihi); i += chunk) {
-            const int n = std::min(chunk, static_cast<int>(ihi) - i);
-            int kept = 0, first = -1;
-            for (int k = 0; k < n; ++k) {
-                const double u = u0 + (i + k) * du, v = v0 + (i + k) * dv;
-                // Points at the window's edge may round outside it: those are skipped, never clamped in.
-                if (!(u >= win.x0 && u < win.x1 && v >= win.y0 && v < win.y1)) {
-                    if (kept) blend(out + c0 + i + first, buffer, kept, weight);
-                    kept = 0;
-                    continue;
+        const int first = static_cast<int>(ilo), end = static_cast<int>(ihi);
+        // Along the run the position steps in fixed point; the window test stays exact in the same units.
+        const int64_t fdu = to_fixed(du), fdv = to_fixed(dv);
+        const int64_t wx0 = to_fixed(win.x0), wx1 = to_fixed(win.x1), wy0 = to_fixed(win.y0), wy1 = to_fixed(win.y1);
+        const int64_t back = filter ? 32768 : 0;  // bilinear weights are taken half a pixel back
+        const auto run = [&](auto filtered) {
+            constexpr bool F = decltype(filtered)::value;
+            int64_t fu = to_fixed(u0 + first * du), fv = to_fixed(v0 + first * dv);
+            for (int i = first; i < end; i += chunk) {
+                const int n = std::min(chunk, end - i);
+                int kept = 0, start = 0;
+                for (int k = 0; k < n; ++k, fu += fdu, fv += fdv) {
+                    // Points at the window's edge may round outside it: those are skipped, never clamped in.
+                    if (!(fu >= wx0 && fu < wx1 && fv >= wy0 && fv < wy1)) {
+                        if (kept) blend(out + c0 + i + start, buffer, kept, weight);
+                        kept = 0;
+                        continue;
+                    }
+                    if (!kept) start = k;
+                    buffer[kept++] = sample<F>(src, win, fu - back, fv - back);
                 }
-                if (!kept) first = k;
-                buffer[kept++] = sample(src, win, u, v, filter);
+                if (kept) blend(out + c0 + i + start, buffer, kept, weight);
             }
-            if (kept) blend(out + c0 + i + first, buffer, kept, weight);
-        }
+        };
+        if (filter)
+            run(std::true_type{});
+        else
+            run(std::false_type{});
     }
 }
 
