@@ -3,8 +3,9 @@
 JOBS ?= $(shell nproc)
 BUILD ?= build
 SAN_BUILD ?= build-sanitize
+TSAN_BUILD ?= build-tsan
 
-.PHONY: demo test sanitize bench deps build clean
+.PHONY: demo test sanitize tsan install-plugin bench deps build clean
 
 deps:
 	scripts/setup-deps
@@ -30,8 +31,21 @@ sanitize: deps
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 	cd $(SAN_BUILD) && ctest --output-on-failure -j $(JOBS) -LE no-sanitize
 
+# The VST3 concurrency tests (registry, busy instance) under ThreadSanitizer.
+tsan: deps
+	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS=-fsanitize=thread \
+	  -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_MODULE_LINKER_FLAGS=-fsanitize=thread
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target test_vst3
+	TSAN_OPTIONS=halt_on_error=1 $(TSAN_BUILD)/tests/test_vst3 --gtest_filter='RegistryConcurrency.*:ProcessBusy.*:Registry.*'
+
+# Copies the built bundle to the user's VST3 folder.
+install-plugin: build
+	mkdir -p $(HOME)/.vst3
+	rm -rf $(HOME)/.vst3/TOLVANEK.vst3
+	cp -R $(BUILD)/TOLVANEK.vst3 $(HOME)/.vst3/
+
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(TSAN_BUILD)

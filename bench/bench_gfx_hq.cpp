@@ -10,24 +10,17 @@
 #include "runtime/gfx/gfx_context.h"
 #include "runtime/gfx/hq_draw.h"
 #include "runtime/program.h"
+#include "tests/support/empty_program.h"
 
 namespace {
 
 // A program with its own drawing context in high-quality frames.
-class BenchProgram : public jsfx::Program {
+class BenchProgram : public jsfx::test_support::EmptyProgram {
 public:
-    BenchProgram() : Program(nullptr, 0, nullptr, 0, 0, 1 << 16) {
+    BenchProgram() : EmptyProgram(1 << 16) {
         gfx = &context;
         gfx_hq = 1;
     }
-    void run_init() override {}
-    void run_slider() override {}
-    void run_block() override {}
-    void run_sample() override {}
-    void run_gfx() override {}
-    void run_serialize() override {}
-    void clear_vars() override {}
-    void enum_vars(VarCallback, void*) override {}
     jsfx::GfxContext context;
 };
 

@@ -6,20 +6,13 @@
 #include <string>
 
 #include "runtime/slots.h"
+#include "tests/support/empty_program.h"
 
 namespace {
 
-class BenchProgram : public jsfx::Program {
+class BenchProgram : public jsfx::test_support::EmptyProgram {
 public:
-    BenchProgram() : Program(nullptr, 0, nullptr, 0, 0, 1 << 16) {}
-    void run_init() override {}
-    void run_slider() override {}
-    void run_block() override {}
-    void run_sample() override {}
-    void run_gfx() override {}
-    void run_serialize() override {}
-    void clear_vars() override {}
-    void enum_vars(VarCallback, void*) override {}
+    BenchProgram() : EmptyProgram(1 << 16) {}
 };
 
 constexpr int ring = 4096;

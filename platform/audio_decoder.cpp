@@ -1,5 +1,6 @@
 #include "platform/audio_decoder.h"
 
+#include <dlfcn.h>
 #include <sndfile.h>
 
 #include <filesystem>
@@ -11,8 +12,30 @@ namespace jsfx::platform {
 
 namespace {
 
+// libsndfile is opened on first use rather than linked, so the plug-in loads on a system without it
+// (the fallback then refuses every file). Only the header's types are taken at build time.
+struct SndFileApi {
+    decltype(&sf_open) open = nullptr;
+    decltype(&sf_readf_float) readf_float = nullptr;
+    decltype(&sf_close) close = nullptr;
+    bool loaded() const { return open && readf_float && close; }
+};
+
+const SndFileApi& sndfile() {
+    static const SndFileApi api = [] {
+        SndFileApi a;
+        void* library = dlopen("libsndfile.so.1", RTLD_NOW | RTLD_LOCAL);
+        if (!library) return a;
+        a.open = reinterpret_cast<decltype(&sf_open)>(dlsym(library, "sf_open"));
+        a.readf_float = reinterpret_cast<decltype(&sf_readf_float)>(dlsym(library, "sf_readf_float"));
+        a.close = reinterpret_cast<decltype(&sf_close)>(dlsym(library, "sf_close"));
+        return a;  // the library stays loaded for the life of the process
+    }();
+    return api;
+}
+
 struct SndFileCloser {
-    void operator()(SNDFILE* f) const { sf_close(f); }
+    void operator()(SNDFILE* f) const { sndfile().close(f); }
 };
 
 constexpr sf_count_t frames_per_read = 4096;
@@ -20,8 +43,10 @@ constexpr sf_count_t frames_per_read = 4096;
 bool decode(const std::string& path, int32_t max_channels, uint64_t max_samples, DecodedAudio& out) {
     std::error_code ec;
     if (path.empty() || std::filesystem::is_directory(path, ec)) return false;
+    const SndFileApi& api = sndfile();
+    if (!api.loaded()) return false;
     SF_INFO info{};
-    std::unique_ptr<SNDFILE, SndFileCloser> file(sf_open(path.c_str(), SFM_READ, &info));
+    std::unique_ptr<SNDFILE, SndFileCloser> file(api.open(path.c_str(), SFM_READ, &info));
     if (!file) return false;
     if (info.channels < 1 || info.channels > max_channels || info.samplerate < 1) return false;
     const auto channels = static_cast<uint64_t>(info.channels);
@@ -30,7 +55,7 @@ bool decode(const std::string& path, int32_t max_channels, uint64_t max_samples,
 
     std::vector<float> buffer(static_cast<std::size_t>(frames_per_read) * channels);
     for (;;) {
-        const sf_count_t got = sf_readf_float(file.get(), buffer.data(), frames_per_read);
+        const sf_count_t got = api.readf_float(file.get(), buffer.data(), frames_per_read);
         if (got <= 0) break;
         const uint64_t values = static_cast<uint64_t>(got) * channels;
         if (values > max_samples - out.samples.size()) return false;  // longer than announced and the cap

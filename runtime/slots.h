@@ -28,10 +28,12 @@ inline uint32_t slot_index(double x, uint32_t slots, double epsilon = slot_epsil
     return s < slots ? s : slots;
 }
 
-// Memory slot x of the program (the spare slot when out of range).
+// Memory slot x of the program (the spare slot when out of range): the same rule as slot_index, with
+// the range tests folded into two comparisons.
 inline double& mem(Program& p, double x) {
-    const uint32_t s = slot_index(x, p.memory_slots);
-    return s < p.memory_slots ? p.memory[s] : p.dummy;
+    const double i = x + slot_epsilon;
+    if (i > 0.0 && i < static_cast<double>(p.memory_slots)) return p.memory[static_cast<uint32_t>(i)];
+    return i > 0.0 ? p.dummy : p.memory[0];  // NaN and negatives reach slot 0
 }
 
 // Memory slot x by the built-ins' rule (x + 0.0001 truncated).

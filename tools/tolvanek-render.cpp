@@ -1,12 +1,20 @@
-// tolvanek-render: renders an audio file through TOLVANEK_Program offline.
+// tolvanek-render: renders an audio file through TOLVANEK offline.
 //
-//   tolvanek-render [--preset NAME] [--set SLIDER=VALUE]... [--block N] IN.wav OUT.wav
+//   tolvanek-render [--preset NAME] [--set SLIDER=VALUE[@SAMPLE]]... [--block N]
+//                   [--direct | --bundle PATH] [--load-state FILE] [--save-state FILE] IN.wav OUT.wav
 //   tolvanek-render --list-presets
+//   tolvanek-render --info [BUNDLE]
 //
 // --preset loads a factory preset by its name (any case) before the first block; --set settings apply
-// after it.
+// after it. --load-state hands the plug-in a state chunk saved by a host (or by --save-state) before
+// the first block, ahead of --preset and --set; --save-state writes the plug-in's chunk after the last
+// block. Both need the bundle.
 // Reads any file the platform's audio decoder reads (mono is fed to both channels, channels past the
-// second are dropped), drives the program block by block as the plug-in shell does, and writes a
+// second are dropped). By default it loads TOLVANEK.vst3 (beside this build's tools, or --bundle) as a
+// host does and drives it through IAudioProcessor: the preset's slider values and each --set reach the
+// plug-in as parameter points at their sample (0 without @SAMPLE). --direct drives the program block by
+// block as the plug-in shell does, without the bundle (it takes no change at a later sample). --info
+// prints what a host reads from the bundle. It writes a
 // stereo 32-bit float WAV at the input's rate (by temporary file and rename). Standard error shows a
 // progress bar for inputs longer than a few seconds; standard output ends with
 // "latency=<samples> cpu_per_audio_second=<seconds>". Exit status: 0 done, 1 file error, 2 usage error.
@@ -17,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,6 +34,7 @@
 #include "effect/presets/factory_catalogue.h"
 #include "platform/atomic_file.h"
 #include "platform/audio_decoder.h"
+#include "tools/bundle_renderer.h"
 
 namespace {
 
@@ -35,18 +45,28 @@ constexpr uint64_t max_samples = uint64_t{1} << 27;  // 512 MiB of decoded float
 
 void usage() {
     std::fprintf(stderr,
-                 "usage: tolvanek-render [--preset NAME] [--set SLIDER=VALUE]... [--block N] IN.wav OUT.wav\n"
+                 "usage: tolvanek-render [--preset NAME] [--set SLIDER=VALUE[@SAMPLE]]... [--block N]\n"
+                 "                       [--direct | --bundle PATH] [--load-state FILE] [--save-state FILE]\n"
+                 "                       IN.wav OUT.wav\n"
                  "       tolvanek-render --list-presets\n"
+                 "       tolvanek-render --info [BUNDLE]\n"
                  "  --preset NAME: a factory preset by its name (\"Bass\", \"twin lead e minor\")\n"
                  "  SLIDER: a slider number or its name (\"pitch\", \"engine\", \"low cut\")\n"
                  "  VALUE:  a number or an option name (\"Studio\", \"Oct\")\n"
-                 "  --block N: largest block in samples (1..65536, default 1024)\n");
+                 "  SAMPLE: the file sample at which the change reaches the plug-in (default 0)\n"
+                 "  --block N: largest block in samples (1..65536, default 1024)\n"
+                 "  --direct: run the program without the bundle; --info: print what a host reads\n"
+                 "  --load-state FILE / --save-state FILE: the plug-in's state chunk before / after rendering\n");
 }
 
 struct Options {
-    std::vector<tolvanek::SliderSetting> settings;
+    std::vector<tolvanek::TimedSetting> settings;
+    bool direct = false;
+    bool info = false;
+    std::string bundle = tolvanek::default_bundle_path();
     std::string preset;
     bool list_presets = false;
+    std::string load_state, save_state;
     int32_t block = 1024;
     std::string in_path, out_path;
 };
@@ -55,18 +75,47 @@ bool parse_options(int argc, char** argv, Options& o) {
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if ((arg == "--set" || arg == "--block" || arg == "--preset") && i + 1 >= argc) {
+        if (arg == "--direct") {
+            o.direct = true;
+            continue;
+        }
+        if (arg == "--info") {
+            o.info = true;
+            if (i + 1 < argc) o.bundle = argv[++i];
+            continue;
+        }
+        if ((arg == "--set" || arg == "--block" || arg == "--preset" || arg == "--bundle" || arg == "--load-state" ||
+             arg == "--save-state") &&
+            i + 1 >= argc) {
             std::fprintf(stderr, "tolvanek-render: %s needs a value\n", arg.c_str());
             return false;
         }
         if (arg == "--set") {
-            std::string error;
-            const auto setting = tolvanek::parse_slider_setting(*TOLVANEK_Program::get_descriptor(), argv[++i], error);
+            std::string text = argv[++i], error;
+            int64_t sample = 0;
+            const std::size_t at = text.rfind('@');
+            if (at != std::string::npos) {
+                char* end = nullptr;
+                const long long n = std::strtoll(text.c_str() + at + 1, &end, 10);
+                if (at + 1 == text.size() || *end != '\0' || n < 0) {
+                    std::fprintf(stderr, "tolvanek-render: \"%s\": @ wants a sample number of 0 or more\n", argv[i]);
+                    return false;
+                }
+                sample = n;
+                text.resize(at);
+            }
+            const auto setting = tolvanek::parse_slider_setting(*TOLVANEK_Program::get_descriptor(), text, error);
             if (!setting) {
                 std::fprintf(stderr, "tolvanek-render: %s\n", error.c_str());
                 return false;
             }
-            o.settings.push_back(*setting);
+            o.settings.push_back(tolvanek::TimedSetting{setting->number, setting->value, sample});
+        } else if (arg == "--bundle") {
+            o.bundle = argv[++i];
+        } else if (arg == "--load-state") {
+            o.load_state = argv[++i];
+        } else if (arg == "--save-state") {
+            o.save_state = argv[++i];
         } else if (arg == "--preset") {
             o.preset = argv[++i];
         } else if (arg == "--list-presets") {
@@ -86,8 +135,20 @@ bool parse_options(int argc, char** argv, Options& o) {
             files.push_back(arg);
         }
     }
-    if (o.list_presets) return files.empty();
+    if (o.list_presets || o.info) return files.empty();
     if (files.size() != 2) return false;
+    if (o.direct && (!o.load_state.empty() || !o.save_state.empty())) {
+        std::fprintf(stderr, "tolvanek-render: --load-state and --save-state need the bundle, not --direct\n");
+        return false;
+    }
+    if (o.direct) {
+        for (const tolvanek::TimedSetting& s : o.settings) {
+            if (s.sample != 0) {
+                std::fprintf(stderr, "tolvanek-render: --direct takes no change at a later sample\n");
+                return false;
+            }
+        }
+    }
     o.in_path = files[0];
     o.out_path = files[1];
     return true;
@@ -134,6 +195,28 @@ float to_float(double v) {
     return static_cast<float>(std::clamp(v, -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX)));
 }
 
+// The whole of a file of at most max_state_file bytes (a state chunk).
+bool read_small_file(const std::string& path, std::string& bytes) {
+    constexpr std::size_t max_state_file = 80u * 1024u * 1024u;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    bytes.clear();
+    char piece[65536];
+    bool ok = true;
+    for (;;) {
+        const std::size_t n = std::fread(piece, 1, sizeof piece, f);
+        if (n == 0) break;
+        if (bytes.size() + n > max_state_file) {
+            ok = false;
+            break;
+        }
+        bytes.append(piece, n);
+    }
+    ok = ok && !std::ferror(f);
+    std::fclose(f);
+    return ok;
+}
+
 void show_progress(int64_t done, int64_t total, int& shown) {
     const int percent = total > 0 ? static_cast<int>(done * 100 / total) : 100;
     if (percent == shown) return;
@@ -154,7 +237,9 @@ int main(int argc, char** argv) {
         usage();
         return 2;
     }
+    if (options.info) return tolvanek::print_bundle_info(options.bundle);
     int preset_row = -1;
+    std::vector<tolvanek::TimedSetting> preset_settings;  // the preset as parameter points for the bundle
     if (options.list_presets || !options.preset.empty()) {
         tolvanek::OfflineHost catalogue(48000);
         if (options.list_presets) {
@@ -167,6 +252,10 @@ int main(int argc, char** argv) {
                          options.preset.c_str());
             return 2;
         }
+        catalogue.program().load_factory_preset(preset_row);
+        const jsfx::ProgramDescriptor& d = *TOLVANEK_Program::get_descriptor();
+        for (int32_t i = 0; i < d.slider_count; ++i)
+            preset_settings.push_back({d.sliders[i].number, catalogue.program().slider_var(d.sliders[i].number), 0});
     }
 
     jsfx::platform::DecodedAudio in;
@@ -176,9 +265,34 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    tolvanek::OfflineHost host(in.sample_rate, options.block);
-    if (preset_row >= 0) host.program().load_factory_preset(preset_row);
-    for (const tolvanek::SliderSetting& s : options.settings) host.set_slider(s.number, s.value);
+    std::unique_ptr<tolvanek::OfflineHost> direct;
+    std::unique_ptr<tolvanek::BundleRenderer> bundle;
+    if (options.direct) {
+        direct = std::make_unique<tolvanek::OfflineHost>(in.sample_rate, options.block);
+        if (preset_row >= 0) direct->program().load_factory_preset(preset_row);
+        for (const tolvanek::TimedSetting& s : options.settings) direct->set_slider(s.number, s.value);
+    } else {
+        std::string error;
+        bundle = tolvanek::BundleRenderer::open(options.bundle, in.sample_rate, options.block,
+                                                *TOLVANEK_Program::get_descriptor(), error);
+        if (!bundle) {
+            std::fprintf(stderr, "tolvanek-render: %s\n", error.c_str());
+            return 1;
+        }
+        if (!options.load_state.empty()) {
+            std::string chunk;
+            if (!read_small_file(options.load_state, chunk)) {
+                std::fprintf(stderr, "tolvanek-render: cannot read %s\n", options.load_state.c_str());
+                return 1;
+            }
+            if (!bundle->load_state(chunk)) {
+                std::fprintf(stderr, "tolvanek-render: the plug-in refused the state in %s\n", options.load_state.c_str());
+                return 1;
+            }
+        }
+        preset_settings.insert(preset_settings.end(), options.settings.begin(), options.settings.end());
+        bundle->schedule(preset_settings);
+    }
 
     const int64_t channels = in.channels;
     const int64_t frames = static_cast<int64_t>(in.samples.size()) / channels;
@@ -195,7 +309,10 @@ int main(int argc, char** argv) {
             right[i] = channels > 1 ? frame[1] : frame[0];
         }
         const std::clock_t begun = std::clock();
-        host.process(left.data(), right.data(), left.data(), right.data(), count);
+        if (direct)
+            direct->process(left.data(), right.data(), left.data(), right.data(), count);
+        else
+            bundle->process(left.data(), right.data(), count);
         cpu_seconds += static_cast<double>(std::clock() - begun) / CLOCKS_PER_SEC;
         for (int64_t i = 0; i < count; ++i) {
             out[static_cast<size_t>(2 * (start + i))] = to_float(left[i]);
@@ -209,8 +326,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tolvanek-render: cannot write %s\n", options.out_path.c_str());
         return 1;
     }
+    if (bundle && !options.save_state.empty()) {
+        std::string chunk;
+        if (!bundle->save_state(chunk) ||
+            !jsfx::platform::write_file_atomically(options.save_state, chunk.data(), chunk.size())) {
+            std::fprintf(stderr, "tolvanek-render: cannot write the state to %s\n", options.save_state.c_str());
+            return 1;
+        }
+    }
     const double audio_seconds = static_cast<double>(frames) / in.sample_rate;
-    std::printf("latency=%.0f cpu_per_audio_second=%.4f\n", host.program().pdc_delay,
+    const double latency = direct ? direct->program().pdc_delay : static_cast<double>(bundle->latency());
+    std::printf("latency=%.0f cpu_per_audio_second=%.4f\n", latency,
                 audio_seconds > 0 ? cpu_seconds / audio_seconds : 0.0);
     return 0;
 }

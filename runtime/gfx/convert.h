@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "runtime/int_conversions.h"
+
 namespace jsfx::gfxconv {
 
 // Pixel coordinates and sizes are limited to +-1e9: far outside any bitmap, and sums and differences of
@@ -37,12 +39,7 @@ inline int32_t trunc_i32_or_min(double v) {
 }
 
 // v truncated toward zero to an int32; NaN gives 0, values beyond the range saturate.
-inline int32_t trunc_i32_sat(double v) {
-    if (std::isnan(v)) return 0;
-    if (v >= 2147483647.0) return INT32_MAX;
-    if (v <= -2147483648.0) return INT32_MIN;
-    return static_cast<int32_t>(v);
-}
+inline int32_t trunc_i32_sat(double v) { return args::to_int32(v); }
 
 // A value on the 0..1 scale as a byte: v * 255 truncated, clamped to 0..255; NaN and values outside the
 // int32 range give 0.

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "runtime/gfx/convert.h"
+#include "runtime/int_conversions.h"
 #include "runtime/gfx/raster/raster.h"
 #include "runtime/gfx/text/cached_font.h"
 #include "runtime/program.h"
@@ -54,8 +55,7 @@ void GfxContext::begin_frame(Program& p, int width, int height, double scale) {
     if (!vars_initialised) reset_frame_vars(p);
     bool resized = false;
     if (framebuffer.width() != width || framebuffer.height() != height) {
-        resized = framebuffer.resize(width, height);
-        if (resized) raster::clear(framebuffer.surface(), 0);
+        resized = framebuffer.resize(width, height);  // a resized bitmap is all zero
     }
     if (p.gfx_ext_retina > 0.0) p.gfx_ext_retina = scale;
     p.gfx_w = width;
@@ -94,7 +94,7 @@ void GfxContext::set_key_held(int32_t code, bool down) {
 double GfxContext::get_char(double c) {
     if (c >= 1.0) {
         if (c == 65536.0) return window_flags;
-        return held_keys.count(gfxconv::trunc_i32_sat(c)) ? 1.0 : 0.0;
+        return held_keys.count(args::to_int32(c)) ? 1.0 : 0.0;
     }
     return keys.pop();
 }

@@ -30,12 +30,27 @@ int gfx_blit_flags(const Program& p, bool source_is_framebuffer) {
 
 void trace_gfx_call(const char* name, int n, double* const* a, const Program& p) {
     if (!gfx_trace_enabled()) return;
-    flockfile(stderr);
-    std::fprintf(stderr, "%s(", name ? name : "");
-    for (int i = 0; i < n; ++i) std::fprintf(stderr, "%s%.17g", i ? ", " : "", arg(n, a, i));
-    std::fprintf(stderr, ") rgba=%g,%g,%g,%g mode=%g dest=%g x=%g y=%g\n", p.gfx_r, p.gfx_g, p.gfx_b, p.gfx_a,
-                 p.gfx_mode, p.gfx_dest, p.gfx_x, p.gfx_y);
-    funlockfile(stderr);
+    // The line is built in one buffer and written at once, so lines of different threads do not mix
+    // (a line longer than the buffer is written in pieces).
+    char line[4096];
+    std::size_t used = 0;
+    const auto put = [&](const char* format, auto... values) {
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            const int wrote = std::snprintf(line + used, sizeof line - used, format, values...);
+            if (wrote < 0) return;
+            if (used + static_cast<std::size_t>(wrote) < sizeof line) {
+                used += static_cast<std::size_t>(wrote);
+                return;
+            }
+            std::fwrite(line, 1, used, stderr);
+            used = 0;
+        }
+    };
+    put("%s(", name ? name : "");
+    for (int i = 0; i < n; ++i) put("%s%.17g", i ? ", " : "", arg(n, a, i));
+    put(") rgba=%g,%g,%g,%g mode=%g dest=%g x=%g y=%g\n", p.gfx_r, p.gfx_g, p.gfx_b, p.gfx_a, p.gfx_mode, p.gfx_dest,
+        p.gfx_x, p.gfx_y);
+    std::fwrite(line, 1, used, stderr);
 }
 
 }  // namespace jsfx

@@ -11,7 +11,6 @@
 #include "runtime/gfx/gfx_builtins.h"
 #include "runtime/gfx/gfx_context.h"
 #include "runtime/gfx/gfx_state.h"
-#include "runtime/gfx/gfx_strings.h"
 #include "runtime/gfx/raster/blend.h"
 #include "runtime/gfx/raster/raster.h"
 
@@ -163,7 +162,7 @@ double gfx_loadimg(Program& p, double* image, double* file) {
     GfxContext* g = p.gfx;
     if (!g || !image || !file) return -1.0;
     if (g->cache.recording) g->go_live(p, "gfx_loadimg", true);
-    const EmbeddedFile* found = gfxstr::find_embedded_file(p, *file);
+    const EmbeddedFile* found = p.find_embedded_file(*file);
     if (!found) return -1.0;
     return g->load_png(gfxconv::image_slot(*image), found->data, found->size);
 }

@@ -2,10 +2,10 @@
 #include <string>
 
 #include "runtime/gfx/convert.h"
+#include "runtime/int_conversions.h"
 #include "runtime/gfx/gfx_builtins.h"
 #include "runtime/gfx/gfx_context.h"
 #include "runtime/gfx/gfx_state.h"
-#include "runtime/gfx/gfx_strings.h"
 
 namespace jsfx::builtins {
 
@@ -17,10 +17,10 @@ double gfx_getchar(Program& p, int n, double* const* a) {
 double gfx_showmenu(Program& p, int n, double* const* a) {
     GfxContext* g = p.gfx;
     if (!g || n < 1 || !g->menu_callback) return 0.0;
-    const std::string* menu = gfxstr::read(p, arg(n, a, 0));
+    const std::string* menu = p.read_string(arg(n, a, 0));
     if (!menu || menu->empty()) return 0.0;
     try {
-        return g->menu_callback(menu->c_str(), gfxconv::trunc_i32_sat(p.gfx_x), gfxconv::trunc_i32_sat(p.gfx_y));
+        return g->menu_callback(menu->c_str(), args::to_int32(p.gfx_x), args::to_int32(p.gfx_y));
     } catch (...) {
         return 0.0;  // a menu that failed to show chose nothing
     }
@@ -29,17 +29,17 @@ double gfx_showmenu(Program& p, int n, double* const* a) {
 double gfx_getdropfile(Program& p, int n, double* const* a) {
     GfxContext* g = p.gfx;
     if (!g || n < 1) return 0.0;
-    const int32_t index = gfxconv::trunc_i32_sat(arg(n, a, 0));
+    const int32_t index = args::to_int32(arg(n, a, 0));
     if (index < 0) {
         g->dropped_file(-1, nullptr);
         return 0.0;
     }
-    std::string* out = n >= 2 ? gfxstr::write(p, arg(n, a, 1)) : nullptr;
+    std::string* out = n >= 2 ? p.write_string(arg(n, a, 1)) : nullptr;
     return g->dropped_file(index, out) ? 1.0 : 0.0;
 }
 
 double gfx_setcursor(Program& p, int n, double* const* a) {
-    if (n >= 1) p.cursor_id = gfxconv::trunc_i32_sat(arg(n, a, 0));
+    if (n >= 1) p.cursor_id = args::to_int32(arg(n, a, 0));
     return 0.0;
 }
 

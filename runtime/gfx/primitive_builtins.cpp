@@ -1,7 +1,7 @@
 // The drawing primitives: every built-in takes the common steps (context, trace, cache offer, target),
-// its own checks, then the raster call after flushing the pending anti-aliased batch and marking the
-// target drawn. The anti-aliased shapes of high-quality frames draw through the raster path as well
-// until the coverage rasterizer takes them.
+// its own checks, then either its anti-aliased shape (high-quality frames, where its rule allows: the
+// shape goes to the coverage rasterizer's batch) or the raster call after flushing the pending batch
+// and marking the target drawn.
 #include <algorithm>
 #include <cmath>
 
@@ -9,6 +9,7 @@
 #include "runtime/gfx/gfx_builtins.h"
 #include "runtime/gfx/gfx_context.h"
 #include "runtime/gfx/gfx_state.h"
+#include "runtime/gfx/hq_draw.h"
 #include "runtime/gfx/raster/raster.h"
 
 namespace jsfx::builtins {
@@ -81,6 +82,11 @@ double gfx_line(Program& p, int n, double* const* a) {
     int x1 = floor_coord(arg(n, a, 0)), y1 = floor_coord(arg(n, a, 1));
     int x2 = floor_coord(arg(n, a, 2)), y2 = floor_coord(arg(n, a, 3));
     const bool aa = flag_arg(n, a, 4, true);
+    // Horizontal and vertical lines (after flooring) stay on the raster path and stay crisp.
+    if (p.gfx->hq_frame && aa && x1 != x2 && y1 != y2) {
+        hq_path_line(*p.gfx, p, target, arg(n, a, 0), arg(n, a, 1), arg(n, a, 2), arg(n, a, 3));
+        return 0.0;
+    }
     p.gfx->flush_hq_batch();
     if (!raster::clip_line(x1, y1, x2, y2, target->width(), target->height())) return 0.0;
     const raster::Surface s = prepare(p, target);
@@ -99,11 +105,15 @@ double gfx_lineto(Program& p, int n, double* const* a) {
     if (!target) return x;
     const bool aa = flag_arg(n, a, 2, true);
     int x1 = floor_coord(x), y1 = floor_coord(y), x2 = floor_coord(p.gfx_x), y2 = floor_coord(p.gfx_y);
-    g->flush_hq_batch();
-    if (raster::clip_line(x1, y1, x2, y2, target->width(), target->height())) {
-        const raster::Surface s = prepare(p, target);
-        const Paint paint = paint_of(p);
-        raster::line(s, x1, y1, x2, y2, paint.color, paint.alpha, paint.mode, aa);
+    if (g->hq_frame && aa && x1 != x2 && y1 != y2) {
+        hq_path_line(*g, p, target, p.gfx_x, p.gfx_y, x, y);
+    } else {
+        g->flush_hq_batch();
+        if (raster::clip_line(x1, y1, x2, y2, target->width(), target->height())) {
+            const raster::Surface s = prepare(p, target);
+            const Paint paint = paint_of(p);
+            raster::line(s, x1, y1, x2, y2, paint.color, paint.alpha, paint.mode, aa);
+        }
     }
     p.gfx_x = x;
     p.gfx_y = y;
@@ -114,6 +124,10 @@ double gfx_circle(Program& p, int n, double* const* a) {
     raster::Bitmap* target = begin_call(p, "gfx_circle", kind_circle, n, a);
     if (!target || n < 3) return 0.0;
     const bool fill = flag_arg(n, a, 3, false), aa = flag_arg(n, a, 4, true);
+    if (p.gfx->hq_frame && aa) {
+        hq_path_circle(*p.gfx, p, target, arg(n, a, 0), arg(n, a, 1), arg(n, a, 2), fill);
+        return 0.0;
+    }
     const raster::Surface s = prepare(p, target);
     const Paint paint = paint_of(p);
     const float x = to_float(arg(n, a, 0)), y = to_float(arg(n, a, 1)), r = to_float(arg(n, a, 2));
@@ -128,6 +142,10 @@ double gfx_arc(Program& p, int n, double* const* a) {
     raster::Bitmap* target = begin_call(p, "gfx_arc", kind_arc, n, a);
     if (!target || n < 5) return 0.0;
     const bool aa = flag_arg(n, a, 5, true);
+    if (p.gfx->hq_frame && aa) {
+        hq_path_arc(*p.gfx, p, target, arg(n, a, 0), arg(n, a, 1), arg(n, a, 2), arg(n, a, 3), arg(n, a, 4));
+        return 0.0;
+    }
     const raster::Surface s = prepare(p, target);
     const Paint paint = paint_of(p);
     raster::arc(s, to_float(arg(n, a, 0)), to_float(arg(n, a, 1)), to_float(arg(n, a, 2)), to_float(arg(n, a, 3)),
@@ -147,6 +165,10 @@ double gfx_triangle(Program& p, int n, double* const* a) {
         return 0.0;
     }
     const int used = std::min(n, 1024), points = used / 2;
+    if (g->hq_frame) {  // no aa argument: always anti-aliased in a high-quality frame
+        hq_path_polygon(*g, p, target, used, a);
+        return 0.0;
+    }
     const raster::Surface s = prepare(p, target);
     const Paint paint = paint_of(p);
     if (used < 8) {
@@ -170,6 +192,10 @@ double gfx_roundrect(Program& p, int n, double* const* a) {
     const double w = arg(n, a, 2), h = arg(n, a, 3);
     if (!(w > 0.0 && h > 0.0)) return 0.0;
     const bool aa = flag_arg(n, a, 5, true);
+    if (p.gfx->hq_frame && aa) {
+        hq_path_roundrect(*p.gfx, p, target, arg(n, a, 0), arg(n, a, 1), w, h, arg(n, a, 4));
+        return 0.0;
+    }
     const raster::Surface s = prepare(p, target);
     const Paint paint = paint_of(p);
     raster::round_rect(s, to_float(arg(n, a, 0)), to_float(arg(n, a, 1)), to_float(w), to_float(h),

@@ -7,10 +7,10 @@
 
 #include "platform/fonts.h"
 #include "runtime/gfx/convert.h"
+#include "runtime/int_conversions.h"
 #include "runtime/gfx/gfx_builtins.h"
 #include "runtime/gfx/gfx_context.h"
 #include "runtime/gfx/gfx_state.h"
-#include "runtime/gfx/gfx_strings.h"
 #include "runtime/gfx/text/cached_font.h"
 #include "runtime/gfx/text/text_lines.h"
 
@@ -85,8 +85,8 @@ double GfxContext::set_font(Program& p, int n, double* const* a) {
     if (index < 0 || index >= font_count) return font_off(p, *this);
     FontSlot& slot = fonts[static_cast<std::size_t>(index)];
     if (n >= 2) {
-        const int32_t size = n >= 3 ? gfxconv::trunc_i32_sat(arg(n, a, 2)) : 10;
-        const std::string* named = gfxstr::read(p, arg(n, a, 1));
+        const int32_t size = n >= 3 ? args::to_int32(arg(n, a, 2)) : 10;
+        const std::string* named = p.read_string(arg(n, a, 1));
         std::string face;
         try {
             face = named && !named->empty() ? named->substr(0, max_face_length) : std::string("Arial");
@@ -113,7 +113,7 @@ double GfxContext::set_font(Program& p, int n, double* const* a) {
 void GfxContext::text_builtin(Program& p, double* const* a, int n, int mode) {
     if (n < 1) return;
     static const std::string bad_string = "<bad string>";
-    const std::string* text = gfxstr::read(p, arg(n, a, 0));
+    const std::string* text = p.read_string(arg(n, a, 0));
     draw_text(p, text ? *text : bad_string, a + 1, n - 1, mode);
 }
 
@@ -134,7 +134,7 @@ void GfxContext::draw_text(Program& p, const std::string& text, double* const* b
     TextRect box{gfxconv::floor_coord(p.gfx_x), gfxconv::floor_coord(p.gfx_y), 0, 0};
     unsigned flags = text_flag::no_clip;
     if (count >= 3) {
-        flags = static_cast<unsigned>(gfxconv::trunc_i32_sat(arg(count, b, 0))) & 0x10Fu;
+        flags = static_cast<unsigned>(args::to_int32(arg(count, b, 0))) & 0x10Fu;
         box.right = gfxconv::trunc_coord(arg(count, b, 1));
         box.bottom = gfxconv::trunc_coord(arg(count, b, 2));
     }
@@ -163,7 +163,7 @@ double gfx_drawstr(Program& p, int n, double* const* a) {
     const double result = arg(n, a, 0);
     GfxContext* g = p.gfx;
     if (!g || n < 1) return result;
-    const std::string* text = gfxstr::read(p, result);
+    const std::string* text = p.read_string(result);
     if (gfx_trace_enabled()) {
         std::fprintf(stderr, "gfx_drawstr '%s' ", text ? text->c_str() : "?");
         trace_gfx_call("", n, a, p);
@@ -188,7 +188,7 @@ double gfx_drawnumber(Program& p, double* number, double* digits) {
     if (!target) return n;
     g->flush_hq_batch();
     g->mark_drawn(target, p);
-    const int places = std::clamp(gfxconv::trunc_i32_sat(*digits + 0.5), 0, 16);
+    const int places = std::clamp(args::to_int32(*digits + 0.5), 0, 16);
     char text[512];
     const int length = std::snprintf(text, sizeof text, "%.*f", places, n);
     if (length > 0) {

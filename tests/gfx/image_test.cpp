@@ -82,6 +82,13 @@ TEST_F(ImageTest, SetImageSizeTable) {
     }
     double slot = 6, w = 0, h = 0;
     EXPECT_EQ(builtins::gfx_getimgdim(p, &slot, &w, &h), 3.0);
+    // A resized image starts transparent black, whether it grew or shrank.
+    std::fill_n(g.images[6]->bits(), 30, 0xFFFFFFFFu);
+    set_size(6, 4, 2);
+    EXPECT_EQ(std::vector<raster::Pixel>(g.images[6]->bits(), g.images[6]->bits() + 8), std::vector<raster::Pixel>(8, 0u));
+    std::fill_n(g.images[6]->bits(), 8, 0xFFFFFFFFu);
+    set_size(6, 5, 5);
+    EXPECT_EQ(std::vector<raster::Pixel>(g.images[6]->bits(), g.images[6]->bits() + 25), std::vector<raster::Pixel>(25, 0u));
     TestProgram without;
     w = h = 9;
     EXPECT_EQ(builtins::gfx_getimgdim(without, &slot, &w, &h), 0.0);

@@ -159,6 +159,59 @@ TEST_F(PrimitivesTest, PixelBuiltinsTruncateVersusFloor) {
     EXPECT_EQ(r, 42.0);  // no target: outputs unchanged
 }
 
+// Which calls of a high-quality frame become anti-aliased shapes (queued in the rasterizer's batch) and
+// which stay on the raster path (drawn at once, after flushing the batch).
+TEST_F(PrimitivesTest, HighQualityFrameRoutingTable) {
+    using builtins::gfx_arc;
+    const struct {
+        const char* name;
+        double (*f)(Program&, int, double* const*);
+        std::vector<double> args;
+        bool shape;
+    } cases[] = {
+        {"horizontal line stays crisp", gfx_line, {0, 0, 10, 0}, false},
+        {"diagonal line", gfx_line, {0, 0, 10, 10}, true},
+        {"vertical after flooring", gfx_line, {0.2, 0, 0.7, 10}, false},
+        {"line with aa off", gfx_line, {0, 0, 10, 10, 0}, false},
+        {"diagonal lineto", gfx_lineto, {9, 7}, true},
+        {"horizontal lineto", gfx_lineto, {9, 0}, false},
+        {"circle", gfx_circle, {8, 8, 4}, true},
+        {"filled circle", gfx_circle, {8, 8, 4, 1}, true},
+        {"circle with aa off", gfx_circle, {8, 8, 4, 1, 0}, false},
+        {"arc", gfx_arc, {8, 8, 4, 0, 1}, true},
+        {"arc with aa off", gfx_arc, {8, 8, 4, 0, 1, 0}, false},
+        {"triangle (always)", gfx_triangle, {0, 0, 9, 0, 0, 9}, true},
+        {"roundrect", gfx_roundrect, {1, 1, 10, 8, 2}, true},
+        {"roundrect with aa off", gfx_roundrect, {1, 1, 10, 8, 2, 0}, false},
+        {"rect never", gfx_rect, {1, 1, 3, 3}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        p.gfx_hq = 1;
+        g.begin_frame(p, 16, 16, 1.0);
+        wipe();
+        p.gfx_x = 0, p.gfx_y = 0;
+        call(c.f, p, c.args);
+        EXPECT_EQ(g.rasterizer.pending(), c.shape);
+        EXPECT_EQ(count_set() == 0, c.shape);  // a queued shape is not drawn until the batch is flushed
+        g.flush_hq_batch();
+        EXPECT_GT(count_set(), 0);
+        p.gfx_hq = 0;  // the same call in an ordinary frame is always drawn at once
+        g.begin_frame(p, 16, 16, 1.0);
+        wipe();
+        p.gfx_x = 0, p.gfx_y = 0;
+        call(c.f, p, c.args);
+        EXPECT_FALSE(g.rasterizer.pending());
+        EXPECT_GT(count_set(), 0);
+    }
+    p.gfx_hq = 1;
+    g.begin_frame(p, 16, 16, 1.0);
+    call(gfx_line, p, {0, 0, 10, 10});
+    call(gfx_rect, p, {12, 12, 2, 2});  // a raster call lands the queued shape first
+    EXPECT_FALSE(g.rasterizer.pending());
+    EXPECT_NE(at(5, 5), 0u);
+}
+
 TEST_F(PrimitivesTest, ImageSlotTargetsAndNoContext) {
     g.images[4] = std::make_unique<raster::Bitmap>(4, 4);
     p.gfx_dest = 4;

@@ -108,42 +108,51 @@ TEST_F(GfxFixture, SetDefaultsByArgumentCount) {
 
 // The trace switch is read once per process, so each case runs in a fresh process ("threadsafe" death
 // tests start the test binary again).
-void trace_rect_with_defaults() {
-    setenv("JSFX_GFX_TRACE", "", 1);
+// A program whose context has had its first frame, with the trace switch set to `trace` (null: unset)
+// before anything reads it.
+struct TracedFrame {
+    explicit TracedFrame(const char* trace) {
+        if (trace)
+            setenv("JSFX_GFX_TRACE", trace, 1);
+        else
+            unsetenv("JSFX_GFX_TRACE");
+        p.gfx = &g;
+        g.begin_frame(p, 50, 50, 1.0);
+    }
     TestProgram p;
     GfxContext g;
-    p.gfx = &g;
-    g.begin_frame(p, 50, 50, 1.0);
-    call(builtins::gfx_rect, p, {10, 20, 30, 40});
+};
+
+void trace_rect_with_defaults() {
+    TracedFrame f("");
+    call(builtins::gfx_rect, f.p, {10, 20, 30, 40});
     std::exit(0);
 }
 
 void trace_precision_and_untraced_builtins() {
-    setenv("JSFX_GFX_TRACE", "1", 1);
-    TestProgram p;
-    GfxContext g;
-    p.gfx = &g;
-    g.begin_frame(p, 50, 50, 1.0);
-    call(builtins::gfx_set, p, {0.5});
+    TracedFrame f("1");
+    call(builtins::gfx_set, f.p, {0.5});
     double r = 0, gr = 0, b = 0;
-    builtins::gfx_getpixel(p, &r, &gr, &b);
-    builtins::gfx_setpixel(p, &r, &gr, &b);
-    p.gfx_x = 2.5;
-    call(builtins::gfx_circle, p, {0.1, 1.0 / 3.0, 7});
+    builtins::gfx_getpixel(f.p, &r, &gr, &b);
+    builtins::gfx_setpixel(f.p, &r, &gr, &b);
+    f.p.gfx_x = 2.5;
+    call(builtins::gfx_circle, f.p, {0.1, 1.0 / 3.0, 7});
     TestProgram no_context;
     call(builtins::gfx_lineto, no_context, {4, 5});
     std::exit(0);
 }
 
+void trace_a_line_longer_than_its_buffer() {
+    TracedFrame f("");
+    call(builtins::gfx_triangle, f.p, std::vector<double>(200, 0.1));
+    std::exit(0);
+}
+
 void no_trace_without_the_variable() {
-    unsetenv("JSFX_GFX_TRACE");
-    TestProgram p;
-    GfxContext g;
-    p.gfx = &g;
-    g.begin_frame(p, 50, 50, 1.0);
-    call(builtins::gfx_rect, p, {1, 2, 3, 4});
+    TracedFrame f(nullptr);
+    call(builtins::gfx_rect, f.p, {1, 2, 3, 4});
     setenv("JSFX_GFX_TRACE", "", 1);  // read once: too late now
-    call(builtins::gfx_rect, p, {1, 2, 3, 4});
+    call(builtins::gfx_rect, f.p, {1, 2, 3, 4});
     std::exit(0);
 }
 
@@ -154,6 +163,9 @@ TEST(TraceTest, LineFormats) {
     EXPECT_EXIT(trace_precision_and_untraced_builtins(), testing::ExitedWithCode(0),
                 "^gfx_circle\\(0.10000000000000001, 0.33333333333333331, 7\\) rgba=0.5,0.5,0.5,1 mode=0 dest=-1 "
                 "x=2.5 y=0\ngfx_lineto\\(4, 5\\) rgba=0,0,0,0 mode=0 dest=0 x=0 y=0\n$");
+    EXPECT_EXIT(trace_a_line_longer_than_its_buffer(), testing::ExitedWithCode(0),
+                "^gfx_triangle\\((0.10000000000000001, ){199}0.10000000000000001\\) rgba=1,1,1,1 mode=0 dest=-1 "
+                "x=0 y=0\n$");
     EXPECT_EXIT(no_trace_without_the_variable(), testing::ExitedWithCode(0), "^$");
 }
 

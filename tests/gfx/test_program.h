@@ -1,17 +1,9 @@
 // A program with empty sections and a small memory: a drawing context's owner for tests and benchmarks.
 #pragma once
 
-#include "runtime/program.h"
+#include "tests/support/empty_program.h"
 
-class TestProgram : public jsfx::Program {
+class TestProgram : public jsfx::test_support::EmptyProgram {
 public:
-    TestProgram() : Program(nullptr, 0, nullptr, 0, 0, 1024) {}
-    void run_init() override {}
-    void run_slider() override {}
-    void run_block() override {}
-    void run_sample() override {}
-    void run_gfx() override {}
-    void run_serialize() override {}
-    void clear_vars() override {}
-    void enum_vars(VarCallback, void*) override {}
+    TestProgram() : EmptyProgram(1024) {}
 };

@@ -81,6 +81,23 @@ TEST_F(TextTest, SetFontRuleTable) {
     EXPECT_EQ(p.gfx_texth, 14.0);
 }
 
+TEST_F(TextTest, ASlotWhoseFaceWasNotMadeIsNeverSelected) {
+    call(gfx_setfont, p, {2, text(1, "Arial"), 14});
+    ASSERT_EQ(g.font_index, 1);
+    FontSlot& failed = g.fonts[4];  // slot 5, as a face that could not be made leaves it
+    failed.font.reset(new CachedFont());
+    failed.face = "Broken";
+    failed.size = 12;
+    failed.height = 0;
+    EXPECT_EQ(call(gfx_setfont, p, {5}), 0.0);
+    EXPECT_EQ(g.font_index, 1);  // the previous font stays current
+    EXPECT_EQ(p.gfx_texth, 14.0);
+    g.font_index = 4;
+    EXPECT_EQ(g.current_font(), nullptr);
+    g.begin_frame(p, 200, 60, 1.0);
+    EXPECT_EQ(p.gfx_texth, 8.0);
+}
+
 TEST_F(TextTest, FlagLettersTable) {
     const double face = text(1, "Arial");
     const struct {

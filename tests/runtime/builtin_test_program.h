@@ -7,24 +7,17 @@
 #include <vector>
 
 #include "runtime/program.h"
+#include "tests/support/empty_program.h"
 
 namespace testing_support {
 
 inline const jsfx::StringLiteral test_literals[] = {{"hello", 5}, {"a\0b", 3}};
 inline const char* const test_string_names[] = {"#first", "#second"};
 
-class TestProgram : public jsfx::Program {
+class TestProgram : public jsfx::test_support::EmptyProgram {
 public:
     explicit TestProgram(uint32_t memory_slots = 4096)
-        : Program(test_literals, 2, test_string_names, 2, 2, memory_slots) {}
-    void run_init() override {}
-    void run_slider() override {}
-    void run_block() override {}
-    void run_sample() override {}
-    void run_gfx() override {}
-    void run_serialize() override {}
-    void clear_vars() override {}
-    void enum_vars(VarCallback, void*) override {}
+        : EmptyProgram(memory_slots, test_literals, 2, test_string_names, 2, 2) {}
 
     // Sets string slot (or named / extra string) h to text.
     void set(double h, const std::string& text) { *write_string(h) = text; }

@@ -16,7 +16,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using jsfx::testing::CountingProgram;
+using jsfx::test_support::CountingProgram;
 
 class GMemTest : public ::testing::Test {
 protected:

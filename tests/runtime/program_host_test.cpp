@@ -12,10 +12,10 @@
 namespace {
 
 using jsfx::ProgramHost;
-using jsfx::testing::CountingProgram;
+using jsfx::test_support::CountingProgram;
 
 struct HostFixture {
-    explicit HostFixture(bool keep) : descriptor(jsfx::testing::test_descriptor(keep)) {
+    explicit HostFixture(bool keep) : descriptor(jsfx::test_support::test_descriptor(keep)) {
         auto owned = std::make_unique<CountingProgram>();
         program = owned.get();
         host = std::make_unique<ProgramHost>(std::move(owned), descriptor);

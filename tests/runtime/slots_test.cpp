@@ -15,7 +15,7 @@ constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
 TEST(MemorySlots, IndexRuleAtTheEdges) {
-    jsfx::testing::CountingProgram p(8388608);
+    jsfx::test_support::CountingProgram p(8388608);
     for (uint32_t i = 0; i < 8; ++i) p.memory[i] = 100 + i;
     p.memory[8388607] = 7.0;
 
@@ -33,7 +33,7 @@ TEST(MemorySlots, IndexRuleAtTheEdges) {
 }
 
 TEST(MemorySlots, OutOfRangeWritesMeetInTheSpareSlot) {
-    jsfx::testing::CountingProgram p(16);
+    jsfx::test_support::CountingProgram p(16);
     mem(p, 16) = 5.5;
     EXPECT_EQ(mem(p, 1e12), 5.5);
     EXPECT_EQ(mem(p, inf), 5.5);
@@ -41,7 +41,7 @@ TEST(MemorySlots, OutOfRangeWritesMeetInTheSpareSlot) {
 }
 
 TEST(MemorySlots, BuiltinIndexRuleAddsMore) {
-    jsfx::testing::CountingProgram p(16);
+    jsfx::test_support::CountingProgram p(16);
     EXPECT_EQ(&mem_builtin(p, 2.9999), &p.memory[3]);
     EXPECT_EQ(&mem(p, 2.9999), &p.memory[2]);
 }
@@ -51,7 +51,7 @@ TEST(MemorySlots, SlotCountRule) {
         uint32_t asked, got;
     } cases[] = {{0, 8388608}, {40000000, 8388608}, {1, 1}, {33554432, 33554432}, {1000, 1000}};
     for (const Case& c : cases) {
-        jsfx::testing::CountingProgram p(c.asked);
+        jsfx::test_support::CountingProgram p(c.asked);
         EXPECT_EQ(p.memory_slots, c.got) << c.asked;
         EXPECT_EQ(p.memory[c.got - 1], 0.0);
     }

@@ -9,7 +9,7 @@
 #include "runtime/descriptor.h"
 #include "runtime/program.h"
 
-namespace jsfx::testing {
+namespace jsfx::test_support {
 
 class CountingProgram : public Program {
 public:
@@ -59,4 +59,4 @@ inline ProgramDescriptor test_descriptor(bool keep_vars, const char* gmem_name =
                              gmem_name, 1024, 0, 0};
 }
 
-}  // namespace jsfx::testing
+}  // namespace jsfx::test_support

@@ -82,3 +82,30 @@ TEST(Text16, MalformedInputBecomesReplacementCharacters) {
 }
 
 }  // namespace
+
+#include <clocale>
+
+#include "platform/vst3/edit_controller.h"
+#include "platform/vst3/strings.h"
+
+namespace {
+
+// A host with a decimal-comma locale must still get and give "0.50", never "0,50".
+TEST(ParameterTexts, DefaultTextsIgnoreTheHostLocale) {
+    Steinberg::Vst::ParameterInfo info{};
+    info.stepCount = 0;
+    Steinberg::Vst::Parameter continuous(info);
+    const char* previous = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string saved = previous ? previous : "C";
+    std::setlocale(LC_NUMERIC, "de_DE.UTF-8");  // may be missing; the check holds either way
+    Steinberg::Vst::String128 text{};
+    continuous.toString(0.5, text);
+    EXPECT_EQ(Steinberg::utf16_to_utf8(text, 128), "0.50");
+    Steinberg::Vst::ParamValue normalized = -1;
+    EXPECT_TRUE(continuous.fromString(u" 0.25", normalized));
+    EXPECT_DOUBLE_EQ(normalized, 0.25);
+    EXPECT_FALSE(continuous.fromString(u"abc", normalized));
+    std::setlocale(LC_NUMERIC, saved.c_str());
+}
+
+}  // namespace

@@ -46,8 +46,8 @@ public:
     bool is_flipped() const { return false; }
     Surface surface() { return Surface{pixels_.get(), width_, height_, width_}; }
 
-    // Gives the bitmap the size w x h (a side below 1 makes it 0 x 0). Answers true when the size changed.
-    // The pixels are undefined after a change. When the allocation fails nothing changes (answer false).
+    // Gives the bitmap the size w x h (a side below 1 makes it 0 x 0). Answers true when the size changed;
+    // then every pixel is 0. When the allocation fails nothing changes (answer false).
     bool resize(int w, int h);
 
 private:

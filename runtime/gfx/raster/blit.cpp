@@ -135,9 +135,25 @@ void scaled_blit(const Surface& dst, const Surface& src, int dx, int dy, int dw,
             }
             const int64_t fv = to_fixed(v - half);
             int64_t fu = to_fixed(sx + (c0 + 0.5 - dx) / kx - half);
+            // The two source rows and the vertical weight are the same for the whole row.
+            const int yi = static_cast<int>(fv >> 16);
+            const Pixel* top = src.row(std::clamp(yi, win.iy0, win.iy1));
+            const Pixel* bottom = src.row(std::clamp(yi + 1, win.iy0, win.iy1));
+            const uint32_t fy = static_cast<uint32_t>(fv >> 8) & 255u;
             for (int x = c0; x < c1; x += chunk) {
                 const int n = std::min(chunk, c1 - x);
-                for (int i = 0; i < n; ++i, fu += du) buffer[i] = sample<F>(src, win, fu, fv);
+                if constexpr (F) {
+                    for (int i = 0; i < n; ++i, fu += du) {
+                        const int xi = static_cast<int>(fu >> 16);
+                        const uint32_t fx = static_cast<uint32_t>(fu >> 8) & 255u;
+                        const int xa = std::clamp(xi, win.ix0, win.ix1), xb = std::clamp(xi + 1, win.ix0, win.ix1);
+                        const uint64_t upper = lerp_wide(widen(top[xa]), widen(top[xb]), fx);
+                        buffer[i] = fy ? narrow(lerp_wide(upper, lerp_wide(widen(bottom[xa]), widen(bottom[xb]), fx), fy))
+                                       : narrow(upper);
+                    }
+                } else {
+                    for (int i = 0; i < n; ++i, fu += du) buffer[i] = top[std::clamp(static_cast<int>(fu >> 16), win.ix0, win.ix1)];
+                }
                 blend(out + x, buffer, n, weight);
             }
         }

@@ -1,0 +1,143 @@
+// jsfx::vst3::Controller: the edit controller of an instance. It publishes one host parameter per
+// slider plus "Bypass" (1000) and "Edit state" (1001), finds the processor's shared instance through
+// the "jsfx.shared" message, keeps the host's parameter values in step with the program (which changes
+// its sliders itself, from the editor or the script), reports the program's own changes to the host,
+// forwards latency changes and applies host-requested edit states.
+//
+// Invariants:
+// - Every operation runs on the host's main thread (the timer included); without an instance every
+//   program-related operation does nothing.
+// - restartComponent is never called from inside setComponentState: a restart due there waits for
+//   the next timer tick, as the host may be in the middle of loading a preset.
+// - The timer runs on the host's run loop: the one of the host context given to initialize, else the
+//   one of the factory's host context, else an editor frame's once attach_run_loop lends one. Without
+//   any, the timer's jobs run from the host's own main-thread calls (getParamNormalized,
+//   setParamNormalized), at most once per period, so latency and script changes still reach the host.
+// - The program's slider variables are read without the instance mutex (each value is written whole);
+//   the masks are taken with atomic exchanges.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/vst3/edit_controller.h"
+#include "platform/vst3/timer.h"
+#include "vst3/param_desc.h"
+#include "vst3/plugin_record.h"
+#include "vst3/shared.h"
+
+namespace jsfx::vst3 {
+
+class Editor;
+
+// A host change of a slider parameter that the program has not shown yet.
+struct HostSetMark {
+    bool pending = false;
+    double program_value = 0.0;  // the slider's normalized program value when the host set it
+    double host_value = 0.0;     // the normalized value the host set
+};
+
+// A host edit this controller has begun.
+struct OpenEdit {
+    bool open = false;         // beginEdit sent, endEdit not yet
+    double last_change = 0.0;  // steady-clock seconds of the last change reported
+};
+
+class Controller : public Steinberg::Vst::EditControllerEx1, public Steinberg::ITimerCallback {
+public:
+    static constexpr Steinberg::Vst::ParamID bypass_param = 1000;
+    static constexpr Steinberg::Vst::ParamID edit_state_param = 1001;
+    static constexpr Steinberg::uint32 timer_period_ms = 30;
+    // An edit left open without a gesture is ended this long after its last change.
+    static constexpr double open_edit_timeout = 0.25;
+
+    using Clock = double (*)();  // steady-clock seconds
+
+    // The record names the program's descriptor; tests give their own.
+    explicit Controller(const PluginRecord& record = plugin_record());
+    ~Controller() override;
+
+    // [main thread] Parameters from the descriptor, the 30 ms timer. kOutOfMemory when they could
+    // not be made.
+    Steinberg::tresult initialize(Steinberg::FUnknown* context) override;
+    // [main thread] Stops the timer, lets the instance go, then the base's terminate.
+    Steinberg::tresult terminate() override;
+    // [main thread] "jsfx.shared" with an "id": looks the instance up (an unknown id leaves none) and
+    // brings the host's values in step.
+    Steinberg::tresult notify(Steinberg::Vst::IMessage* message) override;
+    // [main thread] Shows a state chunk: slider values, bypass, the instance's edit index.
+    // kResultFalse for a null stream or a refused chunk.
+    Steinberg::tresult setComponentState(Steinberg::IBStream* state) override;
+    Steinberg::tresult getParamStringByValue(Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue valueNormalized,
+                                             Steinberg::Vst::String128 string) override;
+    Steinberg::tresult getParamValueByString(Steinberg::Vst::ParamID id, Steinberg::TChar* string,
+                                             Steinberg::Vst::ParamValue& valueNormalized) override;
+    Steinberg::Vst::ParamValue normalizedParamToPlain(Steinberg::Vst::ParamID id,
+                                                      Steinberg::Vst::ParamValue valueNormalized) override;
+    Steinberg::Vst::ParamValue plainParamToNormalized(Steinberg::Vst::ParamID id,
+                                                      Steinberg::Vst::ParamValue plainValue) override;
+    // [main thread] The host's value of a parameter (may run the timer's jobs when no run loop ticks).
+    Steinberg::Vst::ParamValue getParamNormalized(Steinberg::Vst::ParamID id) override;
+    // [main thread] "Edit state": restores the snapshot of that index at once (kInvalidArgument for an
+    // index neither current nor stored). A slider: remembered so the next sync does not echo it back.
+    Steinberg::tresult setParamNormalized(Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value) override;
+    // [main thread, run loop] Pending edit state, latency, deferred restart, sync without an editor.
+    void onTimer(Steinberg::Timer* timer) override;
+
+    // [main thread] Reports the program's own slider changes to the host: with gesture, as edits
+    // inside a host group edit (ended when no mouse button is held); otherwise by setting the host's
+    // values silently and asking for a restart. Does nothing without an instance.
+    void sync_to_host(bool gesture);
+    // [main thread] Edit history (the view calls these around a user gesture).
+    void begin_edit_gesture();
+    void end_edit_gesture();
+    void apply_pending_edit_state();
+
+    // [main thread] Lends the timer a run loop (an editor frame's); detach when it goes away.
+    void attach_run_loop(Steinberg::Linux::IRunLoop* run_loop);
+    void detach_run_loop(Steinberg::Linux::IRunLoop* run_loop);
+    bool timer_on_run_loop() const { return timer != nullptr; }
+
+    // The first description for a slider number, or null.
+    const ParamDesc* find_param_desc(int32_t slider_number) const;
+    const std::vector<ParamDesc>& descriptions() const { return param_descs; }
+    const std::shared_ptr<Shared>& instance() const { return shared; }
+    bool group_edit_open() const { return group_open; }
+    const OpenEdit& open_edit(int32_t slider_number) const { return open_edits[index_of(slider_number)]; }
+    void set_editor(Editor* e) { editor = e; }
+    void set_clock(Clock clock) { clock_ = clock; }
+
+private:
+    static std::size_t index_of(int32_t n) { return n >= 1 && n <= 256 ? static_cast<std::size_t>(n) : 0; }
+    // The description of a host parameter id, or null (Bypass, Edit state, unknown ids).
+    const ParamDesc* desc_of(Steinberg::Vst::ParamID id) const;
+    double now() const { return clock_(); }
+    void add_parameters();
+    void run_timer_if_idle();
+    void request_param_restart();
+    void stop_timer();
+    // The host's second component-handler interface, or empty.
+    Steinberg::IPtr<Steinberg::Vst::IComponentHandler2> handler2() const;
+
+    const PluginRecord& record_;
+    const ProgramDescriptor& d_;
+
+    std::shared_ptr<Shared> shared;
+    std::vector<ParamDesc> param_descs;
+    Steinberg::Timer* timer = nullptr;  // counted reference; null while no run loop is known
+    Steinberg::Linux::IRunLoop* frame_run_loop_ = nullptr;  // the editor frame's loop the timer runs on
+    Editor* editor = nullptr;
+    bool group_open = false;
+    std::array<HostSetMark, 257> host_set{};
+    std::array<OpenEdit, 257> open_edits{};
+
+    Clock clock_;
+    bool loading_state_ = false;     // inside setComponentState: restarts wait for the timer
+    bool restart_deferred_ = false;  // a kParamValuesChanged restart is due at the next tick
+    bool in_timer_ = false;          // guards the host-call path of a timer without run loop
+    double last_tick_ = -1.0e300;    // clock of the last timer run (host-call path)
+};
+
+}  // namespace jsfx::vst3

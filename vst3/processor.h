@@ -1,0 +1,126 @@
+// jsfx::vst3::Processor: the audio component of an instance.
+//
+// Invariants:
+// - `shared` is null until initialize; every entry point copes with a null instance (refusal or
+//   silence), so calls out of order never crash.
+// - Buffers, queues and the bypass ring are sized by setupProcessing, under the instance mutex; the
+//   audio thread (process) only uses memory that already exists and holds the same mutex for the
+//   whole call, so a setup from another thread never resizes what process is reading.
+// - The bypass ring holds doubles written only by process; its length is a power of two.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/vst3/audio_effect.h"
+#include "vst3/param_desc.h"
+#include "vst3/plugin_record.h"
+#include "vst3/shared.h"
+
+namespace jsfx::vst3 {
+
+struct ParamChange {
+    int32_t offset;
+    int32_t id;
+    double value;
+};
+
+class Processor : public Steinberg::Vst::AudioEffect {
+public:
+    static constexpr Steinberg::Vst::ParamID bypass_param = 1000;
+    static constexpr Steinberg::Vst::ParamID edit_state_param = 1001;
+    static constexpr std::size_t queue_capacity = 4096;
+    static constexpr double max_sample_rate = 1536000.0;
+    static constexpr int32_t max_block_limit = 1 << 20;
+
+    // The record names the program and its descriptor; tests give their own.
+    explicit Processor(const PluginRecord& record = plugin_record());
+    ~Processor() override;
+
+    // [main thread] Buses, folders, program, shared instance, registry entry, first init at
+    // 48000 Hz / 1024. A repeated call replaces the instance and its registry entry.
+    // kOutOfMemory when anything could not be made (the processor then holds no instance).
+    Steinberg::tresult initialize(Steinberg::FUnknown* context) override;
+    // [main thread] The component's terminate; the instance stays.
+    Steinberg::tresult terminate() override;
+    // [main thread] Connects, then tells the other half the instance's id ("jsfx.shared").
+    Steinberg::tresult connect(Steinberg::Vst::IConnectionPoint* other) override;
+    // [main thread, inactive] Zeroes the bypass ring and jumps the crossfade to the bypass state.
+    Steinberg::tresult setActive(Steinberg::TBool state) override;
+    // [host thread, not audio] Restores / saves the state chunk (vst3/state_chunk.h).
+    Steinberg::tresult setState(Steinberg::IBStream* state) override;
+    Steinberg::tresult getState(Steinberg::IBStream* state) override;
+    // [main thread, inactive] One mono or stereo output; mono or stereo inputs; never mono out of
+    // a stereo first input.
+    Steinberg::tresult setBusArrangements(Steinberg::Vst::SpeakerArrangement* inputs, Steinberg::int32 numIns,
+                                          Steinberg::Vst::SpeakerArrangement* outputs,
+                                          Steinberg::int32 numOuts) override;
+    // [any thread] 32 and 64 bit.
+    Steinberg::tresult canProcessSampleSize(Steinberg::int32 symbolicSampleSize) override;
+    // [any thread] The published latency, rounded; 0 without an instance.
+    Steinberg::uint32 getLatencySamples() override;
+    // [main thread, inactive] Sizes buffers and the bypass ring; re-runs init on a rate or block
+    // change. kNotInitialized before initialize; kInvalidArgument for a rate that is not finite and
+    // positive or above max_sample_rate, or a block above max_block_limit; kOutOfMemory.
+    Steinberg::tresult setupProcessing(Steinberg::Vst::ProcessSetup& setup) override;
+    // [audio thread, active] Always kResultOk; silence when the instance is busy or not set up.
+    Steinberg::tresult process(Steinberg::Vst::ProcessData& data) override;
+    // [any thread] The published tail in samples; kInfiniteTail for a negative tail.
+    Steinberg::uint32 getTailSamples() override;
+    // Tempo, time signature, transport state and positions.
+    Steinberg::uint32 getProcessContextRequirements() override;
+
+    // [audio thread] One parameter point.
+    void apply_param_change(const ParamChange& change);
+
+    const std::shared_ptr<Shared>& instance() const { return shared; }
+    bool bypassed() const { return bypass.load(std::memory_order_relaxed); }
+    void set_bypass(bool on) { bypass.store(on, std::memory_order_relaxed); }
+    double sample_rate_value() const { return sample_rate; }
+    int32_t max_block_value() const { return max_block; }
+    std::size_t bypass_ring_length() const { return bypass_ring[0].size(); }
+    const std::string& preset_folder() const { return preset_folder_; }
+
+private:
+    void process_call(Steinberg::Vst::ProcessData& data);
+    template <typename Sample>
+    void process_block(Steinberg::Vst::ProcessData& data, int32_t first, int32_t end);
+    void process_block64(Steinberg::Vst::ProcessData& data, int32_t first, int32_t end);
+    void process_block32(Steinberg::Vst::ProcessData& data, int32_t first, int32_t end);
+    void collect_param_points(Steinberg::Vst::ProcessData& data);
+    void sort_param_points();
+    void silence_outputs(Steinberg::Vst::ProcessData& data, bool all_buses);
+    void publish_latency();
+    bool add_buses();
+    void erase_registry_entry();
+
+    const PluginRecord& record_;
+    const ProgramDescriptor& d_;
+
+    std::shared_ptr<Shared> shared;
+    std::vector<ParamDesc> param_descs;
+    double sample_rate = 0.0;
+    int32_t max_block = 0;
+    std::vector<std::vector<double>> in_buffers;
+    std::vector<std::vector<double>> out_buffers;
+    std::vector<ParamChange> param_queue;
+    std::vector<ParamChange> param_scratch;  // merge space of the stable sort, same capacity
+    std::vector<double*> in_ptrs;
+    std::vector<double*> out_ptrs;
+    std::vector<MidiEvent> midi_in_queue;
+    std::vector<MidiEvent> midi_out_queue;
+    std::atomic<bool> bypass{false};
+    double bypass_mix = 0.0;
+    std::vector<double> bypass_ring[2];
+    int32_t ring_pos = 0;
+    bool prepared_ = false;  // setupProcessing has sized the buffers for this instance
+    std::string preset_folder_;
+};
+
+// [any thread] A new processor as IAudioProcessor (one reference), or null when memory runs out.
+Steinberg::FUnknown* create_processor(void* context);
+
+}  // namespace jsfx::vst3
