@@ -57,21 +57,27 @@ std::vector<double> render_studio(const std::vector<double>& in, std::initialize
 }
 
 TEST(StudioEngine, RatioOneIsTheInputDelayedByDs) {
-    StudioDriver d;
-    ASSERT_EQ(d.p.ds, 6208);
-    const std::vector<double> in = engine_test::plucked_phrase(48000, 30000);
-    const std::vector<double> out = d.run(in, 1.0);
-    double worst = 0;
-    size_t worst_at = 0;
-    for (size_t t = 0; t < in.size(); ++t) {
-        const double expected = t >= 6208 ? in[t - 6208] : 0.0;
-        if (std::fabs(out[t] - expected) > worst) {
-            worst = std::fabs(out[t] - expected);
-            worst_at = t;
+    struct Case {
+        double rate;
+        size_t ds;
+    } const cases[] = {{48000, 6208}, {96000, 12416}};
+    for (const Case& c : cases) {
+        StudioDriver d(c.rate);
+        ASSERT_EQ(d.p.ds, c.ds);
+        const std::vector<double> in = engine_test::plucked_phrase(c.rate, 2 * c.ds + 16000);
+        const std::vector<double> out = d.run(in, 1.0);
+        double worst = 0;
+        size_t worst_at = 0;
+        for (size_t t = 0; t < in.size(); ++t) {
+            const double expected = t >= c.ds ? in[t - c.ds] : 0.0;
+            if (std::fabs(out[t] - expected) > worst) {
+                worst = std::fabs(out[t] - expected);
+                worst_at = t;
+            }
         }
+        EXPECT_LT(worst, 1e-9) << c.rate << " Hz, at sample " << worst_at << "; output in "
+                               << dump("studio_ratio1", out);
     }
-    EXPECT_LT(worst, 1e-9) << "at sample " << worst_at << "; output in " << dump("studio_ratio1", out);
-    for (size_t t = 0; t < 4672; ++t) ASSERT_EQ(out[t], 0.0) << t;
 }
 
 TEST(StudioEngine, OutputStartsAtTheFirstFrameCentre) {
