@@ -25,7 +25,8 @@ double phrase_sample(size_t i) {
     const double since = t - 0.4 * which;
     const double f = 440 * std::pow(2.0, (notes[which] - 69) / 12.0);
     double v = 0;
-    for (int h = 1; h <= 6; ++h) v += std::exp(-since * (2.0 + 0.8 * h)) / h * std::sin(2 * pi * f * h * since);
+    for (int h = 1; h <= 6; ++h)
+        v += std::exp(-since * (2.0 + 0.8 * h)) / h * std::sin(2 * pi * f * h * since);
     return 0.25 * std::min(since / 0.002, 1.0) * v;
 }
 
@@ -47,7 +48,9 @@ void soak(Result& r) {
     std::vector<double> cycle_energy;
     double energy = 0;
     for (size_t at = 0; at + block <= frames; at += block) {
-        for (int32_t i = 0; i < block; ++i) l[static_cast<size_t>(i)] = rr[static_cast<size_t>(i)] = phrase_sample(at + static_cast<size_t>(i));
+        for (int32_t i = 0; i < block; ++i)
+            l[static_cast<size_t>(i)] = rr[static_cast<size_t>(i)] =
+                phrase_sample(at + static_cast<size_t>(i));
         host.process(l.data(), rr.data(), l.data(), rr.data(), block);
         for (int32_t i = 0; i < block; ++i) {
             const double v = l[static_cast<size_t>(i)];
@@ -99,9 +102,9 @@ int main() {
     for (const Result& r : results) {
         const bool level = std::fabs(r.level_low_db) < 0.1 && std::fabs(r.level_high_db) < 0.1;
         ok = ok && r.finite && r.rings && level;
-        std::printf("| %s | %+g | %s | %s | %.4f / %.4f | %g | %g |\n", names[static_cast<int>(r.engine)], r.semitones,
-                    r.finite ? "yes" : "NO", r.rings ? "yes" : "NO", r.level_low_db, r.level_high_db, r.most_records,
-                    r.most_stream);
+        std::printf("| %s | %+g | %s | %s | %.4f / %.4f | %g | %g |\n", names[static_cast<int>(r.engine)],
+                    r.semitones, r.finite ? "yes" : "NO", r.rings ? "yes" : "NO", r.level_low_db,
+                    r.level_high_db, r.most_records, r.most_stream);
     }
     std::printf("%s\n", ok ? "soak passed" : "SOAK FAILED");
     return ok ? 0 : 1;

@@ -43,7 +43,8 @@ std::vector<double> phrase(double rate, int channel) {
         const double since = t - 0.4 * static_cast<double>(which);
         const double f = 440 * std::pow(2.0, (notes[which % 16] - 69) / 12.0) * (channel ? 1.0007 : 1.0);
         double v = 0;
-        for (int h = 1; h <= 10; ++h) v += std::exp(-since * (2.0 + 0.8 * h)) / h * std::sin(2 * pi * f * h * since);
+        for (int h = 1; h <= 10; ++h)
+            v += std::exp(-since * (2.0 + 0.8 * h)) / h * std::sin(2 * pi * f * h * since);
         s[i] = 0.25 * std::min(since / 0.002, 1.0) * v;
     }
     return s;
@@ -95,10 +96,10 @@ Cost run_tolvanek(const Phrase& in, std::initializer_list<std::pair<int, double>
 
 Cost run_rubberband(const Phrase& in, RubberBand::RubberBandStretcher::Options engine) {
     using RubberBand::RubberBandStretcher;
-    RubberBandStretcher stretcher(static_cast<size_t>(in.rate), 2,
-                                  RubberBandStretcher::OptionProcessRealTime | RubberBandStretcher::OptionThreadingNever |
-                                      engine,
-                                  1.0, std::pow(2.0, pitch / 12));
+    RubberBandStretcher stretcher(
+        static_cast<size_t>(in.rate), 2,
+        RubberBandStretcher::OptionProcessRealTime | RubberBandStretcher::OptionThreadingNever | engine, 1.0,
+        std::pow(2.0, pitch / 12));
     stretcher.setMaxProcessSize(block);
     std::vector<float> l(block), r(block), ol(4 * block), orr(4 * block);
     float* inputs[2] = {l.data(), r.data()};
@@ -114,7 +115,8 @@ Cost run_rubberband(const Phrase& in, RubberBand::RubberBandStretcher::Options e
         const double t0 = cpu_now();
         stretcher.process(inputs, block, false);
         while (stretcher.available() > 0) {
-            const size_t got = stretcher.retrieve(outputs, std::min<size_t>(static_cast<size_t>(stretcher.available()), 4 * block));
+            const size_t got = stretcher.retrieve(
+                outputs, std::min<size_t>(static_cast<size_t>(stretcher.available()), 4 * block));
             if (got > 0) sink += ol[0];
             if (got == 0) break;
         }
@@ -135,9 +137,13 @@ const Config configs[] = {
     {"LD Tune -5", 48000, {{5, 0}, {1, pitch}}},
     {"LD Oct", 48000, {{5, 0}, {1, pitch}, {3, 1}, {4, 50}}},
     {"PG Tune -5", 48000, {{5, 2}, {1, pitch}}},
-    {"PG Oct + 3 voices", 48000, {{5, 2}, {1, pitch}, {3, 1}, {4, 50}, {10, 1}, {13, 4}, {14, 7}, {15, -5}, {18, 50}}},
+    {"PG Oct + 3 voices",
+     48000,
+     {{5, 2}, {1, pitch}, {3, 1}, {4, 50}, {10, 1}, {13, 4}, {14, 7}, {15, -5}, {18, 50}}},
     {"Studio Tune -5", 48000, {{5, 3}, {1, pitch}}},
-    {"Studio Oct + 3 voices", 48000, {{5, 3}, {1, pitch}, {3, 1}, {4, 50}, {10, 1}, {13, 4}, {14, 7}, {15, -5}, {18, 50}}},
+    {"Studio Oct + 3 voices",
+     48000,
+     {{5, 3}, {1, pitch}, {3, 1}, {4, 50}, {10, 1}, {13, 4}, {14, 7}, {15, -5}, {18, 50}}},
     {"LD Tune -5 at 96 kHz", 96000, {{5, 0}, {1, pitch}}},
 };
 
@@ -157,23 +163,29 @@ int main(int argc, char** argv) {
             }
         return 0;
     }
-    const Cost r3_48 = least_of(runs, [&] { return run_rubberband(at48, RubberBandStretcher::OptionEngineFiner); });
-    const Cost r2_48 = least_of(runs, [&] { return run_rubberband(at48, RubberBandStretcher::OptionEngineFaster); });
-    const Cost r3_96 = least_of(runs, [&] { return run_rubberband(at96, RubberBandStretcher::OptionEngineFiner); });
-    const Cost r2_96 = least_of(runs, [&] { return run_rubberband(at96, RubberBandStretcher::OptionEngineFaster); });
-
+    const Cost r3_48 =
+        least_of(runs, [&] { return run_rubberband(at48, RubberBandStretcher::OptionEngineFiner); });
+    const Cost r2_48 =
+        least_of(runs, [&] { return run_rubberband(at48, RubberBandStretcher::OptionEngineFaster); });
+    const Cost r3_96 =
+        least_of(runs, [&] { return run_rubberband(at96, RubberBandStretcher::OptionEngineFiner); });
+    const Cost r2_96 =
+        least_of(runs, [&] { return run_rubberband(at96, RubberBandStretcher::OptionEngineFaster); });
 
     std::printf("Pitch engines, 30 s stereo phrase, %d-sample blocks, pitch %g\n", block, pitch);
-    std::printf("Rubber Band R3: %.4f CPU s/s at 48 kHz, %.4f at 96 kHz; R2: %.4f, %.4f\n", r3_48.cpu_per_second,
-                r3_96.cpu_per_second, r2_48.cpu_per_second, r2_96.cpu_per_second);
-    std::printf("| configuration | CPU s per audio s | worst block (ms) | worst / quarter period | ours / R3 | ours / R2 |\n");
+    std::printf("Rubber Band R3: %.4f CPU s/s at 48 kHz, %.4f at 96 kHz; R2: %.4f, %.4f\n",
+                r3_48.cpu_per_second, r3_96.cpu_per_second, r2_48.cpu_per_second, r2_96.cpu_per_second);
+    std::printf(
+        "| configuration | CPU s per audio s | worst block (ms) | worst / quarter period | ours / R3 | ours "
+        "/ R2 |\n");
     std::printf("|---|---|---|---|---|---|\n");
     for (const Config& c : configs) {
         const bool high = c.rate > 64000;
         const Cost ours = least_of(runs, [&] { return run_tolvanek(high ? at96 : at48, c.sliders); });
         const double quarter_period = 0.25 * block / c.rate;
-        std::printf("| %s | %.4f | %.3f | %.2f | %.2f | %.2f |\n", c.name, ours.cpu_per_second, 1e3 * ours.worst_block,
-                    ours.worst_block / quarter_period, ours.cpu_per_second / (high ? r3_96 : r3_48).cpu_per_second,
+        std::printf("| %s | %.4f | %.3f | %.2f | %.2f | %.2f |\n", c.name, ours.cpu_per_second,
+                    1e3 * ours.worst_block, ours.worst_block / quarter_period,
+                    ours.cpu_per_second / (high ? r3_96 : r3_48).cpu_per_second,
                     ours.cpu_per_second / (high ? r2_96 : r2_48).cpu_per_second);
     }
     std::printf("Rubber Band worst blocks: R3 %.3f ms, R2 %.3f ms at 48 kHz\n", 1e3 * r3_48.worst_block,

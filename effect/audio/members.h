@@ -49,7 +49,8 @@ void tuner_detect(TolvanekChannel& ch);
 double tuner_pick_lag(double& highest);
 void tuner_no_pitch(TolvanekChannel& ch);
 
-// ---- frame engines (spectral_analysis.cpp, peak_shift.cpp, octave_frame.cpp, pg_engine.cpp, studio_engine.cpp) ----
+// ---- frame engines (spectral_analysis.cpp, peak_shift.cpp, octave_frame.cpp, harmony_frames.cpp,
+//      pg_engine.cpp, studio_engine.cpp) ----
 void analyze_frame(TolvanekChannel& ch, double phase_ref);
 void pick_peaks(TolvanekChannel& ch, double threshold);
 void shift_frame(TolvanekChannel& ch, double ratio, double bin_limit, double rot_base, double ola_base,

@@ -163,8 +163,8 @@ void TOLVANEK_Program::pg_frame(TolvanekChannel& ch, double ratio) {
         }
     }
 
-    const tolvanek::SlotView previous_phase(*this, ch.ppv, bin_slots), previous_frequency(*this, ch.tgp, bin_slots),
-        previous_magnitude(*this, ch.magp, bin_slots);
+    const tolvanek::SlotView previous_phase(*this, ch.ppv, bin_slots),
+        previous_frequency(*this, ch.tgp, bin_slots), previous_magnitude(*this, ch.magp, bin_slots);
     for (int32_t w = 0; w < bins; ++w) {
         previous_phase[w] = store(wrapped(out_phase[w], two_pi));
         previous_frequency[w] = store(ratio * frequency[w]);
@@ -210,7 +210,8 @@ void TOLVANEK_Program::pg_integrate_phases(TolvanekChannel& ch, double ratio) {
             const double b = code_bin(code);
             if (!is_current_frame(code)) {
                 if (jsfx::script::truth(settled[b])) continue;
-                out_phase[b] = store(previous_phase[b] + (ratio * frequency[b] + previous_frequency[b]) * m / 2);
+                out_phase[b] =
+                    store(previous_phase[b] + (ratio * frequency[b] + previous_frequency[b]) * m / 2);
                 settled[b] = 1;
                 unsettled -= 1;
                 heap_push(magnitude[b], 2 * b + 1);

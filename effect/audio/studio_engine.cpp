@@ -109,8 +109,8 @@ void TOLVANEK_Program::studio_frame(TolvanekChannel& ch, double ratio) {
 // a frame without peaks advances every bin at its centre frequency.
 void TOLVANEK_Program::studio_output_phases(TolvanekChannel& ch, double hs) {
     const tolvanek::SlotView magnitude(*this, smag, bin_span), phase(*this, sph, bin_span),
-        previous_phase(*this, ch.spph, bin_span), out_phase(*this, ch.soph, bin_span), peaks(*this, spk, bin_span),
-        peak_phase(*this, snew, bin_span);
+        previous_phase(*this, ch.spph, bin_span), out_phase(*this, ch.soph, bin_span),
+        peaks(*this, spk, bin_span), peak_phase(*this, snew, bin_span);
     const int32_t bins = loop_count(ks + 1);
     if (!jsfx::script::truth(ch.sframe)) {
         for (int32_t i = 0; i < bins; ++i) out_phase[i] = phase[i];

@@ -130,8 +130,8 @@ TEST(PgPhases, WeakAndOutOfLimitBinsSettleAtZero) {
 }
 
 // The PG engine's output, both channels fed the same signal.
-std::vector<double> render_pg(const std::vector<double>& in, std::initializer_list<std::pair<int, double>> sliders,
-                              double engine = 2) {
+std::vector<double> render_pg(const std::vector<double>& in,
+                              std::initializer_list<std::pair<int, double>> sliders, double engine = 2) {
     tolvanek::OfflineHost host(48000, 512);
     host.set_slider(5, engine);
     for (const auto& [number, value] : sliders) host.set_slider(number, value);
@@ -157,7 +157,9 @@ TEST(PgEngine, RatioOneArrivesWithTheDryPathDelayedByTheLatency) {
     const std::vector<double> pg = render_pg(in, {{1, 0}});
     const std::vector<double> dry = render_pg(in, {{9, 0}}, 0);
     for (size_t burst = 12000; burst < in.size(); burst += 12000) {
-        EXPECT_NEAR(engine_test::energy_centre(pg, burst, 12000), engine_test::energy_centre(dry, burst, 12000), 5.0) << burst;
+        EXPECT_NEAR(engine_test::energy_centre(pg, burst, 12000),
+                    engine_test::energy_centre(dry, burst, 12000), 5.0)
+            << burst;
         EXPECT_NEAR(engine_test::amplitude_at(pg, 220, 48000, burst + 2400, 2400),
                     engine_test::amplitude_at(dry, 220, 48000, burst + 2400, 2400), 0.01)
             << burst << ": " << dump("pg_ratio1", pg) << " " << dump("pg_ratio1_dry", dry);
@@ -178,7 +180,9 @@ TEST(PgEngine, OctaveAndHarmonyVoicesArriveWithTheMainVoice) {
     for (const Case& c : cases) {
         const std::vector<double> pg = render_pg(in, c.sliders);
         const std::vector<double> ld = render_pg(in, c.sliders, 0);
-        EXPECT_NEAR(engine_test::energy_centre(ld, 12000, 12000), engine_test::energy_centre(in, 12000, 12000) + 1023, 40) << c.voice;
+        EXPECT_NEAR(engine_test::energy_centre(ld, 12000, 12000),
+                    engine_test::energy_centre(in, 12000, 12000) + 1023, 40)
+            << c.voice;
         EXPECT_LT(engine_test::relative_error(pg, ld, 0, in.size()), 1e-9)
             << c.voice << ": " << dump("pg_voice", pg) << " " << dump("ld_voice", ld);
     }

@@ -14,7 +14,8 @@ namespace engine_test {
 inline double phase_at(const std::vector<double>& s, double freq, double rate, size_t start, size_t count) {
     double re = 0, im = 0;
     for (size_t j = 0; j < count; ++j) {
-        const double weight = 0.5 - 0.5 * std::cos(2 * pi * (static_cast<double>(j) + 0.5) / static_cast<double>(count));
+        const double weight =
+            0.5 - 0.5 * std::cos(2 * pi * (static_cast<double>(j) + 0.5) / static_cast<double>(count));
         const double w = 2 * pi * freq * static_cast<double>(start + j) / rate;
         re += weight * s[start + j] * std::cos(w);
         im -= weight * s[start + j] * std::sin(w);
@@ -24,7 +25,8 @@ inline double phase_at(const std::vector<double>& s, double freq, double rate, s
 
 // Frequency of a steady tone near `guess` in s[start, start + 2 count): the phase drift against the
 // guess between two consecutive windows of `count` samples (the guess must be within rate / (2 count)).
-inline double frequency_near(const std::vector<double>& s, double guess, double rate, size_t start, size_t count) {
+inline double frequency_near(const std::vector<double>& s, double guess, double rate, size_t start,
+                             size_t count) {
     double drift = phase_at(s, guess, rate, start + count, count) - phase_at(s, guess, rate, start, count);
     drift -= 2 * pi * std::floor((drift + pi) / (2 * pi));
     return guess + drift * rate / (2 * pi * static_cast<double>(count));
@@ -33,7 +35,8 @@ inline double frequency_near(const std::vector<double>& s, double guess, double 
 inline double cents(double measured, double expected) { return 1200 * std::log2(measured / expected); }
 
 // Root-mean-square of a - b over [start, end), relative to the RMS of b there.
-inline double relative_error(const std::vector<double>& a, const std::vector<double>& b, size_t start, size_t end) {
+inline double relative_error(const std::vector<double>& a, const std::vector<double>& b, size_t start,
+                             size_t end) {
     double e = 0, r = 0;
     for (size_t i = start; i < end; ++i) {
         e += (a[i] - b[i]) * (a[i] - b[i]);
@@ -67,7 +70,8 @@ inline std::vector<double> tone_bursts(size_t frames) {
     std::vector<double> s(frames, 0.0);
     for (size_t i = 0; i < frames; ++i) {
         const double at = std::fmod(static_cast<double>(i), 12000.0);
-        if (at < 4800) s[i] = 0.5 * std::pow(std::sin(pi * at / 4800), 2) * std::sin(2 * pi * 220 * i / 48000.0);
+        if (at < 4800)
+            s[i] = 0.5 * std::pow(std::sin(pi * at / 4800), 2) * std::sin(2 * pi * 220 * i / 48000.0);
     }
     return s;
 }

@@ -47,7 +47,8 @@ struct StudioDriver {
 };
 
 // The whole program in Studio, both channels fed the same signal.
-std::vector<double> render_studio(const std::vector<double>& in, std::initializer_list<std::pair<int, double>> sliders) {
+std::vector<double> render_studio(const std::vector<double>& in,
+                                  std::initializer_list<std::pair<int, double>> sliders) {
     tolvanek::OfflineHost host(48000, 512);
     host.set_slider(5, 3);
     for (const auto& [number, value] : sliders) host.set_slider(number, value);
@@ -163,8 +164,8 @@ TEST(StudioEngine, RingsHoldOverLongRunsAtTheExtremeRatios) {
                 ASSERT_LT(ch.nfc - ch.fci0, 256);
                 ASSERT_LE(ch.sw_pos + d.p.ns - ch.sclr, 65536);
             }
-            const double level = engine_test::amplitude_at(out, 220 * std::floor(512 * ratio + 0.5) / 512, 48000,
-                                                           24000, 19200);
+            const double level = engine_test::amplitude_at(out, 220 * std::floor(512 * ratio + 0.5) / 512,
+                                                           48000, 24000, 19200);
             if (second == 1) first_level = level;
             last_level = level;
         }
@@ -200,9 +201,11 @@ TEST(StudioEngine, HarmonyVoiceMeetsTheStudioVoice) {
     // which must arrive with the dry path, `ds` late.
     const std::vector<double> in = engine_test::tone_bursts(48000);
     const std::vector<double> dry = render_studio(in, {{9, 0}});
-    const std::vector<double> out = render_studio(in, {{1, -12}, {10, 1}, {13, 12}, {14, 0}, {15, 0}, {16, 0}, {18, 100}});
+    const std::vector<double> out =
+        render_studio(in, {{1, -12}, {10, 1}, {13, 12}, {14, 0}, {15, 0}, {16, 0}, {18, 100}});
     for (size_t burst = 12000; burst < in.size(); burst += 12000) {
-        EXPECT_NEAR(engine_test::energy_centre(out, burst, 12000), engine_test::energy_centre(dry, burst, 12000), 5.0)
+        EXPECT_NEAR(engine_test::energy_centre(out, burst, 12000),
+                    engine_test::energy_centre(dry, burst, 12000), 5.0)
             << burst;
         EXPECT_NEAR(engine_test::amplitude_at(out, 220, 48000, burst + 2400 + 6208 - 1200, 2400),
                     2 * engine_test::amplitude_at(dry, 220, 48000, burst + 2400 + 6208 - 1200, 2400), 0.02)
