@@ -49,7 +49,7 @@ void TOLVANEK_Program::studio_frame(TolvanekChannel& ch, double ratio) {
     const int64_t input_mask = static_cast<int64_t>(ring_wrap(ns - 1, ns - 1));
     const int64_t oldest = static_cast<int64_t>(ring_wrap(ch.spos, ns - 1));
     for (int32_t i = 0; i < frame; ++i)
-        frame_slots[i] = store(input[static_cast<int32_t>((oldest + i) & input_mask)] * window[i]);
+        frame_slots[i] = store(input[static_cast<double>((oldest + i) & input_mask)] * window[i]);
     tolvanek::fft_real(*this, fs, ns);
     tolvanek::fft_permute(*this, fs, ns / 2);
 
