@@ -49,7 +49,8 @@ void tuner_detect(TolvanekChannel& ch);
 double tuner_pick_lag(double& highest);
 void tuner_no_pitch(TolvanekChannel& ch);
 
-// ---- frame engines (frame_engines.cpp) ----
+// ---- frame engines (spectral_analysis.cpp, peak_shift.cpp, octave_frame.cpp, harmony_frames.cpp,
+//      pg_engine.cpp, studio_engine.cpp) ----
 void analyze_frame(TolvanekChannel& ch, double phase_ref);
 void pick_peaks(TolvanekChannel& ch, double threshold);
 void shift_frame(TolvanekChannel& ch, double ratio, double bin_limit, double rot_base, double ola_base,
@@ -64,3 +65,9 @@ void harmony_frame(TolvanekChannel& ch);
 //      (spectral_analysis.cpp, peak_shift.cpp, octave_frame.cpp, harmony_frames.cpp, key_tracking.cpp) ----
 void synthesize_frame(TolvanekChannel& ch, double time_shift, double ola_base, double queue_base);
 void ld_frame(TolvanekChannel& ch);
+
+// ---- PG and Studio engines (pg_engine.cpp, studio_engine.cpp) ----
+void heap_push(double priority, double code);
+double heap_pop();
+void pg_integrate_phases(TolvanekChannel& ch, double ratio);
+void studio_output_phases(TolvanekChannel& ch, double hs);

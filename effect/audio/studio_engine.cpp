@@ -1,0 +1,183 @@
+// The "Studio" engine: a phase vocoder with identity phase locking stretches the channel's input in time
+// by the pitch ratio into an output stream, and the stream is read back at the ratio's speed with a
+// four-point cubic, which shifts the pitch and keeps the duration.
+//
+// Invariants (per channel):
+// - a frame runs every `ha` input samples on the last `ns` samples and overlap-adds `ns` samples of
+//   stretched output at `.sw_pos`, together with the squared window into `.stn`, so the stream reads
+//   back normalised; `.sw_pos` then advances by the synthesis hop hs = round(`ha` r);
+// - every frame leaves a record (input time and stream position of its centre, its hop) in a ring of
+//   256; the reader follows the records about (`ds` - `ns`/2)/`ha` + 1 behind the writer;
+// - the reader reads `ds` samples behind the input, where every frame that touches its stream slots is
+//   already in, and clears the stream behind itself for reuse (stream ring of 65,536 slots).
+// `fs`, `smag`, `sph`, `spk` and `snew` are work buffers shared by both channels: one channel's frame
+// ends before the other's begins.
+#include <cmath>
+#include <cstdint>
+
+#include "effect/audio/builtin_calls.h"
+#include "effect/audio/ring.h"
+#include "effect/audio/slot_view.h"
+#include "effect/tolvanek_program.h"
+#include "runtime/slots.h"
+
+using jsfx::script::loop_count;
+using jsfx::script::mem;
+using jsfx::script::store;
+using tolvanek::ring_wrap;
+
+namespace {
+constexpr double pi = 3.141592653589793;
+constexpr double stream_mask = 65535;
+constexpr double record_mask = 255;
+constexpr double window_sum_floor = 0.05;
+constexpr double band_limit_factor = 0.47;
+constexpr int32_t frame_span = 8192;    // room of `fs`, `sw` and `.sin` (`ns` in use)
+constexpr int32_t bin_span = 4100;      // room of the per-bin buffers (`ks` + 1 in use)
+constexpr int32_t stream_span = 65536;  // `.st` and `.stn`
+constexpr int32_t record_span = 256;    // `.fci`, `.fcs`, `.fch`
+}  // namespace
+
+// One Studio frame of the channel at ratio r: analysis, locked output phases, band-limited resynthesis
+// and its weighted overlap-add into the stream, then the frame's record.
+void TOLVANEK_Program::studio_frame(TolvanekChannel& ch, double ratio) {
+    const int32_t frame = loop_count(ns);
+    const tolvanek::SlotView frame_slots(*this, fs, frame_span), window(*this, sw, frame_span),
+        input(*this, ch.sin, frame_span), magnitude(*this, smag, bin_span), phase(*this, sph, bin_span),
+        previous_phase(*this, ch.spph, bin_span), out_phase(*this, ch.soph, bin_span);
+    // Positions are whole, so (pos + i) AND mask is ((pos AND mask) + i) AND mask: wrap once, then count.
+    const int64_t input_mask = static_cast<int64_t>(ring_wrap(ns - 1, ns - 1));
+    const int64_t oldest = static_cast<int64_t>(ring_wrap(ch.spos, ns - 1));
+    for (int32_t i = 0; i < frame; ++i)
+        frame_slots[i] = store(input[static_cast<double>((oldest + i) & input_mask)] * window[i]);
+    tolvanek::fft_real(*this, fs, ns);
+    tolvanek::fft_permute(*this, fs, ns / 2);
+
+    const int32_t bins = loop_count(ks + 1);
+    for (int32_t i = 0; i < bins; ++i) {
+        double re, im;
+        if (i == 0) {
+            re = frame_slots[0];
+            im = 0;
+        } else if (jsfx::script::eq(i, ks)) {
+            re = frame_slots[1];
+            im = 0;
+        } else {
+            re = frame_slots[2 * i];
+            im = fsign * frame_slots[2 * i + 1];
+        }
+        magnitude[i] = store(std::sqrt(re * re + im * im));
+        phase[i] = store(std::atan2(im, re));
+    }
+
+    const double hs = std::floor(ha * ratio + 0.5);
+    studio_output_phases(ch, hs);
+    for (int32_t i = 0; i < bins; ++i) previous_phase[i] = phase[i];
+
+    const double lim = ratio > 1 ? std::floor(ns / ratio * band_limit_factor) : ks;
+    tolvanek::fill_slots(*this, fs, 0, ns);
+    frame_slots[0] = store(magnitude[0] * std::cos(out_phase[0]));
+    const int32_t upper = loop_count(std::fmin(ks - 1, lim));
+    for (int32_t i = 1; i <= upper; ++i) {
+        frame_slots[2 * i] = store(std::cos(out_phase[i]) * magnitude[i]);
+        frame_slots[2 * i + 1] = store(fsign * std::sin(out_phase[i]) * magnitude[i]);
+    }
+    tolvanek::fft_ipermute(*this, fs, ns / 2);
+    tolvanek::ifft_real(*this, fs, ns);
+
+    const tolvanek::SlotView stream(*this, ch.st, stream_span), window_sum(*this, ch.stn, stream_span);
+    const int64_t first = static_cast<int64_t>(ring_wrap(ch.sw_pos, stream_mask));
+    for (int32_t i = 0; i < frame; ++i) {
+        const int32_t s = static_cast<int32_t>((first + i) & static_cast<int64_t>(stream_mask));
+        const double w = window[i];
+        stream[s] = store(stream[s] + frame_slots[i] * iscs * w);
+        window_sum[s] = store(window_sum[s] + w * w);
+    }
+
+    const double c = ring_wrap(ch.nfc, record_mask);
+    mem(*this, ch.fci + c) = store(ch.s_n - ns / 2);
+    mem(*this, ch.fcs + c) = store(ch.sw_pos + ns / 2);
+    mem(*this, ch.fch + c) = store(hs);
+    ch.nfc += 1;
+    ch.sw_pos += hs;
+    ch.sframe += 1;
+}
+
+// The output phase of every bin for a synthesis hop hs. The first frame after a reset takes the
+// analysis phases. Later frames advance each peak (a bin above its two neighbours on each side) by its
+// measured frequency times hs and keep every other bin at its analysis offset from its nearest peak;
+// a frame without peaks advances every bin at its centre frequency.
+void TOLVANEK_Program::studio_output_phases(TolvanekChannel& ch, double hs) {
+    const tolvanek::SlotView magnitude(*this, smag, bin_span), phase(*this, sph, bin_span),
+        previous_phase(*this, ch.spph, bin_span), out_phase(*this, ch.soph, bin_span),
+        peaks(*this, spk, bin_span), peak_phase(*this, snew, bin_span);
+    const int32_t bins = loop_count(ks + 1);
+    if (!jsfx::script::truth(ch.sframe)) {
+        for (int32_t i = 0; i < bins; ++i) out_phase[i] = phase[i];
+        return;
+    }
+
+    np = 0;
+    const int32_t candidates = loop_count(ks - 3);
+    for (int32_t c = 0; c < candidates; ++c) {
+        const int32_t i = 2 + c;
+        const double v = magnitude[i];
+        if (v >= magnitude[i - 1] && v > magnitude[i + 1] && v >= magnitude[i - 2] && v > magnitude[i + 2]) {
+            peaks[np] = i;
+            np += 1;
+        }
+    }
+
+    if (np > 0) {
+        const int32_t count = loop_count(np);
+        for (int32_t j = 0; j < count; ++j) {
+            const double p = peaks[j];
+            const double omega = two_pi * p / ns;
+            const double advance = phase[p] - previous_phase[p] - omega * ha;
+            const double deviation = advance - two_pi * std::floor((advance + pi) / two_pi);
+            peak_phase[j] = store((omega + deviation / ha) * hs + out_phase[p]);
+        }
+        double j = 0;
+        for (int32_t u = 0; u < bins; ++u) {
+            while (j < np - 1 && u > (peaks[j] + peaks[j + 1]) / 2) j += 1;
+            out_phase[u] = store(peak_phase[j] + (phase[u] - phase[peaks[j]]));
+        }
+    } else {
+        for (int32_t u = 0; u < bins; ++u) out_phase[u] = store(out_phase[u] + two_pi * u / ns * hs);
+    }
+}
+
+// The stream's value at input time t: 0 before the first frame's centre; otherwise the stream is read
+// at the local stretch of the record that t has reached (its hop over `ha`), normalised by the window
+// sum and interpolated with a Catmull-Rom cubic. The slots behind the reader are cleared for reuse.
+double TOLVANEK_Program::studio_output_sample(TolvanekChannel& ch, double t) {
+    const tolvanek::SlotView input_time(*this, ch.fci, record_span);
+    if (!jsfx::script::truth(ch.nfc) || t < input_time[ring_wrap(ch.fci0, record_mask)]) return 0;
+    for (int32_t step = 0; step < jsfx::script::max_loop_passes; ++step) {
+        if (!(ch.fci0 + 1 < ch.nfc && input_time[ring_wrap(ch.fci0 + 1, record_mask)] <= t)) break;
+        ch.fci0 += 1;
+    }
+
+    const double h = ring_wrap(ch.fci0, record_mask);
+    const double pos = mem(*this, ch.fcs + h) + (t - input_time[h]) * mem(*this, ch.fch + h) / ha;
+    const double i = std::floor(pos);
+    const double f = pos - i;
+
+    const tolvanek::SlotView stream(*this, ch.st, stream_span), window_sum(*this, ch.stn, stream_span);
+    for (int32_t step = 0; step < jsfx::script::max_loop_passes && ch.sclr < i - 4; ++step) {
+        const double s = ring_wrap(ch.sclr, stream_mask);
+        stream[s] = 0;
+        window_sum[s] = 0;
+        ch.sclr += 1;
+    }
+
+    double y[4];
+    for (int j = 0; j < 4; ++j) {
+        const double s = ring_wrap(i + j - 1, stream_mask);
+        y[j] = stream[s] / std::fmax(window_sum[s], window_sum_floor);
+    }
+    const double c1 = (y[2] - y[0]) / 2;
+    const double c2 = y[0] - 2.5 * y[1] + 2 * y[2] - 0.5 * y[3];
+    const double c3 = 0.5 * (y[3] - y[0]) + 1.5 * (y[1] - y[2]);
+    return store(((c3 * f + c2) * f + c1) * f + y[1]);
+}
