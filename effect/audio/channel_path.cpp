@@ -109,19 +109,30 @@ void TOLVANEK_Program::run_frame(TolvanekChannel& ch) {
 // `high_source` is the signal whose high band passes dry: the undelayed input for LD0, else d.
 double TOLVANEK_Program::mix_channel(TolvanekChannel& ch, double high_source, double d, double P, double O,
                                      double h) {
-    const double W = crossover_filter(xob, ch.xos + 0, P);
-    const double B = crossover_filter(xob + 25, ch.xos + 40, high_source);
-    double Z = 0;
-    if (eq(mode, 1) || mixv < 1) Z = crossover_filter(xob, ch.xos + 80, d);
+    const bool dry_low = eq(mode, 1) || mixv < 1;
+    const bool octave = truth(oct_on);
+    CrossoverRun runs[max_crossover_runs] = {{xob, ch.xos + 0, P}, {xob + 25, ch.xos + 40, high_source}};
+    int32_t count = 2;
+    const int32_t dry_low_run = dry_low ? count++ : -1;
+    if (dry_low) runs[dry_low_run] = {xob, ch.xos + 80, d};
+    const int32_t octave_run = octave ? count++ : -1;
+    if (octave) runs[octave_run] = {xob, ch.xos + 100, O};
+    const int32_t harmony_run = count++;
+    runs[harmony_run] = {xob, ch.xoh, h};
+    crossover_filters(runs, count);
+
+    const double W = runs[0].x;
+    const double B = runs[1].x;
+    const double Z = dry_low ? runs[dry_low_run].x : 0;
     double A;
-    if (truth(oct_on)) {
-        const double V = crossover_filter(xob, ch.xos + 100, O);
+    if (octave) {
+        const double V = runs[octave_run].x;
         A = V * wet_g * fade + dry_g * (truth(main_sh) ? fade * W : Z);
     } else {
         A = W * fade;
     }
     if (mixv < 1) A = (1 - mixv) * Z + mixv * A;
-    const double H = crossover_filter(xob, ch.xoh, h) * h_lvl * fade;
+    const double H = runs[harmony_run].x * h_lvl * fade;
     return harmony_gain * H + (A + B) * main_gain;
 }
 

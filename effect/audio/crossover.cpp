@@ -41,7 +41,53 @@ double TOLVANEK_Program::run_sections(double bank, double sections, double state
 }
 
 double TOLVANEK_Program::crossover_filter(double bank, double state, double x) {
-    return run_sections(bank, 10, state, x);
+    return run_sections(bank, crossover_sections, state, x);
+}
+
+namespace {
+bool runs_overlap(const double* a, int32_t a_count, const double* b, int32_t b_count) {
+    return a < b + b_count && b < a + a_count;
+}
+}  // namespace
+
+// The banks' sections are interleaved so the independent chains overlap in the processor instead of
+// waiting on each other's section-to-section latency. That only changes the order of the loads and
+// stores, which is harmless unless a state run overlaps a coefficient run or another state run; such
+// a layout (a damaged base) runs the banks one after the other as written.
+void TOLVANEK_Program::crossover_filters(CrossoverRun* runs, int32_t count) {
+    constexpr int32_t coef_slots = 25;
+    constexpr int32_t state_slots = 2 * crossover_sections;
+    const double* coef[max_crossover_runs];
+    double* states[max_crossover_runs];
+    double x[max_crossover_runs];
+    bool typed = count <= max_crossover_runs;
+    for (int32_t c = 0; typed && c < count; ++c) {
+        coef[c] = tolvanek::slot_run(*this, runs[c].bank, coef_slots);
+        states[c] = tolvanek::slot_run(*this, runs[c].state, state_slots);
+        typed = coef[c] && states[c];
+        for (int32_t o = 0; typed && o < c; ++o)
+            typed = !runs_overlap(states[c], state_slots, states[o], state_slots) &&
+                    !runs_overlap(states[c], state_slots, coef[o], coef_slots) &&
+                    !runs_overlap(states[o], state_slots, coef[c], coef_slots);
+        typed = typed && !runs_overlap(states[c], state_slots, coef[c], coef_slots);
+        if (typed) x[c] = runs[c].x;
+    }
+    if (!typed) {
+        for (int32_t c = 0; c < count; ++c)
+            runs[c].x = run_sections(runs[c].bank, crossover_sections, runs[c].state, runs[c].x);
+        return;
+    }
+    for (int32_t i = 0; i < crossover_sections; ++i) {
+        for (int32_t c = 0; c < count; ++c) {
+            const double* k = coef[c] + 5 * (i % 5);
+            double* s = states[c] + 2 * i;
+            const double y = k[0] * x[c] + s[0];
+            s[0] = store(k[1] * x[c] - k[3] * y + s[1]);
+            s[1] = store(k[2] * x[c] - k[4] * y);
+            x[c] = y;
+        }
+    }
+    for (int32_t c = 0; c < count; ++c) runs[c].x = x[c];
 }
 
 double TOLVANEK_Program::tuner_lowpass(TolvanekChannel& ch, double x) { return run_sections(tlp, 2, ch.tlp_state, x); }

@@ -44,6 +44,13 @@ void feed_tuner(TolvanekChannel& ch, double x);
 // ---- crossover and tuner (crossover.cpp, tuner.cpp) ----
 double run_sections(double bank, double sections, double state, double x);
 double crossover_filter(double bank, double state, double x);
+// One bank run of one sample: coefficient bank, state base, input in, output out.
+struct CrossoverRun {
+    double bank, state, x;
+};
+static constexpr int32_t crossover_sections = 10;
+static constexpr int32_t max_crossover_runs = 5;
+void crossover_filters(CrossoverRun* runs, int32_t count);
 double tuner_lowpass(TolvanekChannel& ch, double x);
 void tuner_detect(TolvanekChannel& ch);
 double tuner_pick_lag(double& highest);
