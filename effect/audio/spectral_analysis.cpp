@@ -5,9 +5,11 @@
 // that frame read them before the next analysis overwrites them. Only bins 0 to `.ka` are analysed
 // (the band below the crossover plus a margin); `mag` above `.ka` holds stale values and is never read.
 #include <cmath>
+#include <cstdint>
 
 #include "effect/audio/builtin_calls.h"
 #include "effect/audio/ring.h"
+#include "effect/audio/slot_view.h"
 #include "effect/tolvanek_program.h"
 #include "runtime/slots.h"
 
@@ -24,33 +26,47 @@ constexpr double pi = 3.141592653589793;
 // channel's previous analysis. Leaves the largest magnitude in `mx`.
 void TOLVANEK_Program::analyze_frame(TolvanekChannel& ch, double phase_ref) {
     const int32_t frame = loop_count(n);
-    for (int32_t i = 0; i < frame; ++i)
-        mem(*this, fb + i) = store(mem(*this, ch.in + tolvanek::ring_wrap(ch.lpos + i, n - 1)) * mem(*this, wa + i));
+    const tolvanek::SlotView input(*this, ch.in, frame), window(*this, wa, frame), frame_slots(*this, fb, frame);
+    // A whole position in range wraps once and then counts: (pos + i) AND mask is ((pos AND mask) + i)
+    // AND mask. Any other position takes the wrap of every sample.
+    constexpr double whole_limit = 4503599627370496.0;  // 2^52
+    if (std::floor(ch.lpos) == ch.lpos && ch.lpos >= 0 && ch.lpos < whole_limit && n - 1 >= 0 &&
+        n - 1 < whole_limit) {
+        const int64_t mask = static_cast<int64_t>(n - 1);
+        const int64_t oldest = static_cast<int64_t>(ch.lpos) & mask;
+        for (int32_t i = 0; i < frame; ++i)
+            frame_slots[i] = store(input[static_cast<double>((oldest + i) & mask)] * window[i]);
+    } else {
+        for (int32_t i = 0; i < frame; ++i)
+            frame_slots[i] = store(input[tolvanek::ring_wrap(ch.lpos + i, n - 1)] * window[i]);
+    }
     tolvanek::fft_real(*this, fb, n);
     tolvanek::fft_permute(*this, fb, n / 2);
 
     mx = 0;
     const int32_t bins = loop_count(ch.ka + 1);
+    const tolvanek::SlotView spectrum(*this, fb, 2 * bins + 2), magnitudes(*this, mag, bins),
+        phases(*this, ph, bins), frequencies(*this, inst, bins), previous_phases(*this, ch.pph, bins);
     for (int32_t i = 0; i < bins; ++i) {
         double re, im;
         if (i == 0) {
-            re = mem(*this, fb);
+            re = spectrum[0];
             im = 0;
         } else if (jsfx::script::eq(i, k)) {
-            re = mem(*this, fb + 1);
+            re = spectrum[1];
             im = 0;
         } else {
-            re = mem(*this, fb + 2 * i);
-            im = fsign * mem(*this, fb + 2 * i + 1);
+            re = spectrum[2 * i];
+            im = fsign * spectrum[2 * i + 1];
         }
         const double magnitude = store(std::sqrt(re * re + im * im));
-        mem(*this, mag + i) = magnitude;
+        magnitudes[i] = magnitude;
         const double phase = store(phase_ref * two_pi * i / n + std::atan2(im, re));
-        mem(*this, ph + i) = phase;
+        phases[i] = phase;
         const double omega = two_pi * i / n;
-        const double advance = phase - mem(*this, ch.pph + i) - omega * m;
-        mem(*this, inst + i) = store(omega + (advance - two_pi * std::floor((advance + pi) / two_pi)) / m);
-        mem(*this, ch.pph + i) = phase;
+        const double advance = phase - previous_phases[i] - omega * m;
+        frequencies[i] = store(omega + (advance - two_pi * std::floor((advance + pi) / two_pi)) / m);
+        previous_phases[i] = phase;
         if (magnitude > mx) mx = magnitude;
     }
 }
