@@ -10,12 +10,17 @@
 #include <cmath>
 
 #include "effect/audio/builtin_calls.h"
+#include "effect/audio/slot_view.h"
 #include "effect/tolvanek_program.h"
 #include "runtime/slots.h"
 
 using jsfx::script::loop_count;
 using jsfx::script::mem;
 using jsfx::script::store;
+
+namespace {
+constexpr int32_t bin_slots = 8200;  // room of every per-bin buffer (k + 1 in use)
+}
 
 // Shifts every peak region by the ratio r (source bins up to L only, targets below 0.45 n) into the
 // voice whose blocks start at rot_base, ola_base and queue_base, then resynthesises it. A frame without
@@ -26,24 +31,28 @@ void TOLVANEK_Program::shift_frame(TolvanekChannel& ch, double ratio, double bin
     tolvanek::fill_slots(*this, yi, 0, k + 1);
     if (npk > 0) {
         const int32_t peaks = loop_count(npk);
+        const tolvanek::SlotView peak_bin(*this, pkl, peaks), peak_shift(*this, pks, peaks),
+            peak_turn(*this, pkr, peaks), frequency(*this, inst, bin_slots), rotation(*this, rot_base, bin_slots);
         for (int32_t j = 0; j < peaks; ++j) {
-            const double p = mem(*this, pkl + j);
-            const double f = mem(*this, inst + p);
-            mem(*this, pks + j) = store(std::floor(n / two_pi * (ratio - 1) * f + 0.5));
-            mem(*this, pkr + j) = store(mem(*this, rot_base + p) + (ratio - 1) * f * m);
+            const double p = peak_bin[j];
+            const double f = frequency[p];
+            peak_shift[j] = store(std::floor(n / two_pi * (ratio - 1) * f + 0.5));
+            peak_turn[j] = store(rotation[p] + (ratio - 1) * f * m);
         }
         const double target_end = std::min(0.45 * n, k + 1);
         const int32_t bins = loop_count(ch.ka + 1);
+        const tolvanek::SlotView owner(*this, own, bins), phase(*this, ph, bins), magnitudes(*this, mag, bins),
+            re(*this, yr, bin_slots), im(*this, yi, bin_slots);
         for (int32_t h = 0; h < bins; ++h) {
-            const double j = mem(*this, own + h);
-            const double t = h + mem(*this, pks + j);
-            const double turn = mem(*this, pkr + j);
-            mem(*this, rot_base + h) = turn;
+            const double j = owner[h];
+            const double t = h + peak_shift[j];
+            const double turn = peak_turn[j];
+            rotation[h] = turn;
             if (h <= bin_limit && t >= 0 && t < target_end) {
-                const double a = mem(*this, ph + h) + turn;
-                const double magnitude = mem(*this, mag + h);
-                mem(*this, yr + t) = store(mem(*this, yr + t) + std::cos(a) * magnitude);
-                mem(*this, yi + t) = store(mem(*this, yi + t) + std::sin(a) * magnitude);
+                const double a = phase[h] + turn;
+                const double magnitude = magnitudes[h];
+                re[t] = store(re[t] + std::cos(a) * magnitude);
+                im[t] = store(im[t] + std::sin(a) * magnitude);
             }
         }
     } else {
@@ -62,17 +71,20 @@ void TOLVANEK_Program::synthesize_frame(TolvanekChannel& ch, double time_shift, 
     mem(*this, fb + 1) = mem(*this, yr + k);
     const int32_t bins = loop_count(std::min(ko, k - 1));
     const bool shifted = jsfx::script::ne(time_shift, 0);
-    for (int32_t i = 1; i <= bins; ++i) {
-        const double re = mem(*this, yr + i);
-        const double im = mem(*this, yi + i);
-        if (shifted) {
-            const double u = -two_pi * i * time_shift / n;
-            const double c = std::cos(u), s = std::sin(u);
-            mem(*this, fb + 2 * i) = store(c * re - s * im);
-            mem(*this, fb + 2 * i + 1) = store(fsign * (s * re + c * im));
-        } else {
-            mem(*this, fb + 2 * i) = re;
-            mem(*this, fb + 2 * i + 1) = store(fsign * im);
+    {
+        const tolvanek::SlotView re(*this, yr, bins + 1), im(*this, yi, bins + 1), spectrum(*this, fb, 2 * bins + 2);
+        for (int32_t i = 1; i <= bins; ++i) {
+            const double y_re = re[i];
+            const double y_im = im[i];
+            if (shifted) {
+                const double u = -two_pi * i * time_shift / n;
+                const double c = std::cos(u), s = std::sin(u);
+                spectrum[2 * i] = store(c * y_re - s * y_im);
+                spectrum[2 * i + 1] = store(fsign * (s * y_re + c * y_im));
+            } else {
+                spectrum[2 * i] = y_re;
+                spectrum[2 * i + 1] = store(fsign * y_im);
+            }
         }
     }
     tolvanek::fft_ipermute(*this, fb, n / 2);
@@ -80,9 +92,10 @@ void TOLVANEK_Program::synthesize_frame(TolvanekChannel& ch, double time_shift, 
 
     const double tail = n - 2 * m;
     const int32_t span = loop_count(2 * m);
+    const tolvanek::SlotView overlap_add(*this, ola_base, span), frame_tail(*this, fb + tail, span),
+        window_tail(*this, ws + tail, span);
     for (int32_t j = 0; j < span; ++j)
-        mem(*this, ola_base + j) =
-            store(mem(*this, ola_base + j) + mem(*this, fb + tail + j) * isc * mem(*this, ws + tail + j));
+        overlap_add[j] = store(overlap_add[j] + frame_tail[j] * isc * window_tail[j]);
     tolvanek::copy_slots(*this, queue_base, ola_base, m);
     tolvanek::copy_slots(*this, ola_base, ola_base + m, m);
     tolvanek::fill_slots(*this, ola_base + m, 0, m);
