@@ -4,6 +4,12 @@
 // Sections are transposed direct form II with two states each; the next section's input is the
 // previous one's output. States pass the store filter, so a non-finite sample clears them instead of
 // poisoning every later sample.
+#include <emmintrin.h>
+
+#include <cfloat>
+#include <cstdint>
+#include <cstring>
+
 #include "effect/audio/slot_run.h"
 #include "effect/tolvanek_program.h"
 #include "runtime/slots.h"
@@ -45,21 +51,77 @@ double TOLVANEK_Program::crossover_filter(double bank, double state, double x) {
 }
 
 namespace {
+constexpr int32_t coef_slots = 25;
+constexpr int32_t state_slots = 2 * TOLVANEK_Program::crossover_sections;
+
 bool runs_overlap(const double* a, int32_t a_count, const double* b, int32_t b_count) {
     return a < b + b_count && b < a + a_count;
 }
+
+// A bank at rest: zero input, every state +0 and finite coefficients. Running it would give +0 and
+// leave every state +0 (c * 0 + 0 is +0 and the store filter turns a -0 sum into +0), so it is skipped.
+bool at_rest(const double* coef, const double* states, double x) {
+    if (x != 0) return false;
+    uint64_t bits = 0;
+    for (int32_t j = 0; j < state_slots; ++j) {
+        uint64_t b;
+        std::memcpy(&b, states + j, sizeof b);
+        bits |= b;
+    }
+    if (bits != 0) return false;
+    double probe = 0;  // NaN when a coefficient is not finite
+    for (int32_t j = 0; j < coef_slots; ++j) probe += coef[j] * 0.0;
+    return probe == 0;
+}
+
+// The store filter on both lanes: values below 2^-1021 in magnitude, infinities and NaN become +0.
+inline __m128d store_lanes(__m128d v) {
+    const __m128d a = _mm_andnot_pd(_mm_set1_pd(-0.0), v);
+    const __m128d kept = _mm_and_pd(_mm_cmpge_pd(a, _mm_set1_pd(0x1p-1021)), _mm_cmple_pd(a, _mm_set1_pd(DBL_MAX)));
+    return _mm_and_pd(v, kept);
+}
+
+// Two banks side by side, one per lane: the same operations in the same order as the scalar sections.
+void run_pair(const double* ka, double* sa, const double* kb, double* sb, double& xa, double& xb) {
+    __m128d x = _mm_set_pd(xb, xa);
+    for (int32_t i = 0; i < TOLVANEK_Program::crossover_sections; ++i) {
+        const double* ca = ka + 5 * (i % 5);
+        const double* cb = kb + 5 * (i % 5);
+        const __m128d a = _mm_loadu_pd(sa + 2 * i);
+        const __m128d b = _mm_loadu_pd(sb + 2 * i);
+        const __m128d s0 = _mm_unpacklo_pd(a, b);
+        const __m128d s1 = _mm_unpackhi_pd(a, b);
+        const __m128d y = _mm_add_pd(_mm_mul_pd(_mm_set_pd(cb[0], ca[0]), x), s0);
+        const __m128d n0 = store_lanes(_mm_add_pd(
+            _mm_sub_pd(_mm_mul_pd(_mm_set_pd(cb[1], ca[1]), x), _mm_mul_pd(_mm_set_pd(cb[3], ca[3]), y)), s1));
+        const __m128d n1 =
+            store_lanes(_mm_sub_pd(_mm_mul_pd(_mm_set_pd(cb[2], ca[2]), x), _mm_mul_pd(_mm_set_pd(cb[4], ca[4]), y)));
+        _mm_storeu_pd(sa + 2 * i, _mm_unpacklo_pd(n0, n1));
+        _mm_storeu_pd(sb + 2 * i, _mm_unpackhi_pd(n0, n1));
+        x = y;
+    }
+    xa = _mm_cvtsd_f64(x);
+    xb = _mm_cvtsd_f64(_mm_unpackhi_pd(x, x));
+}
+
+void run_single(const double* coef, double* states, double& x) {
+    for (int32_t i = 0; i < TOLVANEK_Program::crossover_sections; ++i) {
+        const double* c = coef + 5 * (i % 5);
+        double* s = states + 2 * i;
+        const double y = c[0] * x + s[0];
+        s[0] = store(c[1] * x - c[3] * y + s[1]);
+        s[1] = store(c[2] * x - c[4] * y);
+        x = y;
+    }
+}
 }  // namespace
 
-// The banks' sections are interleaved so the independent chains overlap in the processor instead of
-// waiting on each other's section-to-section latency. That only changes the order of the loads and
-// stores, which is harmless unless a state run overlaps a coefficient run or another state run; such
-// a layout (a damaged base) runs the banks one after the other as written.
+// The banks run two at a time, one per vector lane, which only changes the order of the loads and
+// stores. That is harmless unless a state run overlaps a coefficient run or another state run; such a
+// layout (a damaged base) runs the banks one after the other as written.
 void TOLVANEK_Program::crossover_filters(CrossoverRun* runs, int32_t count) {
-    constexpr int32_t coef_slots = 25;
-    constexpr int32_t state_slots = 2 * crossover_sections;
     const double* coef[max_crossover_runs];
     double* states[max_crossover_runs];
-    double x[max_crossover_runs];
     bool typed = count <= max_crossover_runs;
     for (int32_t c = 0; typed && c < count; ++c) {
         coef[c] = tolvanek::slot_run(*this, runs[c].bank, coef_slots);
@@ -70,24 +132,26 @@ void TOLVANEK_Program::crossover_filters(CrossoverRun* runs, int32_t count) {
                     !runs_overlap(states[c], state_slots, coef[o], coef_slots) &&
                     !runs_overlap(states[o], state_slots, coef[c], coef_slots);
         typed = typed && !runs_overlap(states[c], state_slots, coef[c], coef_slots);
-        if (typed) x[c] = runs[c].x;
     }
     if (!typed) {
         for (int32_t c = 0; c < count; ++c)
             runs[c].x = run_sections(runs[c].bank, crossover_sections, runs[c].state, runs[c].x);
         return;
     }
-    for (int32_t i = 0; i < crossover_sections; ++i) {
-        for (int32_t c = 0; c < count; ++c) {
-            const double* k = coef[c] + 5 * (i % 5);
-            double* s = states[c] + 2 * i;
-            const double y = k[0] * x[c] + s[0];
-            s[0] = store(k[1] * x[c] - k[3] * y + s[1]);
-            s[1] = store(k[2] * x[c] - k[4] * y);
-            x[c] = y;
-        }
+    int32_t busy[max_crossover_runs];
+    int32_t busy_count = 0;
+    for (int32_t c = 0; c < count; ++c) {
+        if (at_rest(coef[c], states[c], runs[c].x))
+            runs[c].x = 0;
+        else
+            busy[busy_count++] = c;
     }
-    for (int32_t c = 0; c < count; ++c) runs[c].x = x[c];
+    int32_t b = 0;
+    for (; b + 1 < busy_count; b += 2) {
+        const int32_t p = busy[b], q = busy[b + 1];
+        run_pair(coef[p], states[p], coef[q], states[q], runs[p].x, runs[q].x);
+    }
+    if (b < busy_count) run_single(coef[busy[b]], states[busy[b]], runs[busy[b]].x);
 }
 
 double TOLVANEK_Program::tuner_lowpass(TolvanekChannel& ch, double x) { return run_sections(tlp, 2, ch.tlp_state, x); }
