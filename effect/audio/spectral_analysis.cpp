@@ -27,15 +27,16 @@ constexpr double pi = 3.141592653589793;
 void TOLVANEK_Program::analyze_frame(TolvanekChannel& ch, double phase_ref) {
     const int32_t frame = loop_count(n);
     const tolvanek::SlotView input(*this, ch.in, frame), window(*this, wa, frame), frame_slots(*this, fb, frame);
-    // A whole position in range wraps once and then counts: (pos + i) AND mask is ((pos AND mask) + i)
-    // AND mask. Any other position takes the wrap of every sample.
+    // For a whole position in range and a power-of-two ring, (pos + i) AND mask is ((pos AND mask) + i)
+    // AND mask: the position wraps once and then counts. Anything else takes the wrap of every sample.
     constexpr double whole_limit = 4503599627370496.0;  // 2^52
-    if (std::floor(ch.lpos) == ch.lpos && ch.lpos >= 0 && ch.lpos < whole_limit && n - 1 >= 0 &&
-        n - 1 < whole_limit) {
-        const int64_t mask = static_cast<int64_t>(n - 1);
-        const int64_t oldest = static_cast<int64_t>(ch.lpos) & mask;
-        for (int32_t i = 0; i < frame; ++i)
-            frame_slots[i] = store(input[static_cast<double>((oldest + i) & mask)] * window[i]);
+    const bool counted = std::floor(ch.lpos) == ch.lpos && ch.lpos >= 0 && ch.lpos < whole_limit &&
+                         std::floor(n) == n && n - 1 >= 0 && n - 1 < jsfx::script::max_loop_passes &&
+                         (static_cast<int32_t>(n - 1) & static_cast<int32_t>(n)) == 0;
+    if (counted) {
+        const int32_t mask = static_cast<int32_t>(n - 1);
+        const int32_t oldest = static_cast<int32_t>(static_cast<int64_t>(ch.lpos) & mask);
+        for (int32_t i = 0; i < frame; ++i) frame_slots[i] = store(input[(oldest + i) & mask] * window[i]);
     } else {
         for (int32_t i = 0; i < frame; ++i)
             frame_slots[i] = store(input[tolvanek::ring_wrap(ch.lpos + i, n - 1)] * window[i]);
