@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "effect/audio/builtin_calls.h"
+#include "effect/audio/shift_rotation.h"
 #include "effect/audio/slot_view.h"
 #include "effect/tolvanek_program.h"
 #include "runtime/slots.h"
@@ -73,12 +74,13 @@ void TOLVANEK_Program::synthesize_frame(TolvanekChannel& ch, double time_shift, 
     const bool shifted = jsfx::script::ne(time_shift, 0);
     {
         const tolvanek::SlotView re(*this, yr, bins + 1), im(*this, yi, bins + 1), spectrum(*this, fb, 2 * bins + 2);
+        tolvanek::ShiftRotation rotation(two_pi, time_shift, n);
         for (int32_t i = 1; i <= bins; ++i) {
             const double y_re = re[i];
             const double y_im = im[i];
             if (shifted) {
-                const double u = -two_pi * i * time_shift / n;
-                const double c = std::cos(u), s = std::sin(u);
+                double c, s;
+                rotation.next(i, c, s);
                 spectrum[2 * i] = store(c * y_re - s * y_im);
                 spectrum[2 * i + 1] = store(fsign * (s * y_re + c * y_im));
             } else {
