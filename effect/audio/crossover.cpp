@@ -69,9 +69,10 @@ bool at_rest(const double* coef, const double* states, double x) {
         bits |= b;
     }
     if (bits != 0) return false;
-    double probe = 0;  // NaN when a coefficient is not finite
-    for (int32_t j = 0; j < coef_slots; ++j) probe += coef[j] * 0.0;
-    return probe == 0;
+    // NaN when a coefficient is not finite; one sum per section keeps the additions independent.
+    double probe[5] = {0, 0, 0, 0, 0};
+    for (int32_t j = 0; j < coef_slots; ++j) probe[j % 5] += coef[j] * 0.0;
+    return probe[0] + probe[1] + probe[2] + probe[3] + probe[4] == 0;
 }
 
 // The store filter on both lanes: values below 2^-1021 in magnitude, infinities and NaN become +0.

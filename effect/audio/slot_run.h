@@ -13,9 +13,10 @@
 namespace tolvanek {
 
 inline double* slot_run(jsfx::Program& p, double base, double count) {
-    if (!(base >= 0) || !(count >= 0) || std::floor(base) != base) return nullptr;
-    if (!(base + count <= static_cast<double>(p.memory_slots))) return nullptr;
-    return p.memory + static_cast<uint32_t>(base);
+    if (!(base >= 0) || !(count >= 0) || !(base + count <= static_cast<double>(p.memory_slots))) return nullptr;
+    const uint32_t first = static_cast<uint32_t>(base);  // in range: base is at most memory_slots
+    if (static_cast<double>(first) != base) return nullptr;
+    return p.memory + first;
 }
 
 }  // namespace tolvanek
