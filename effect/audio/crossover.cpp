@@ -4,13 +4,11 @@
 // Sections are transposed direct form II with two states each; the next section's input is the
 // previous one's output. States pass the store filter, so a non-finite sample clears them instead of
 // poisoning every later sample.
-#include <emmintrin.h>
-
-#include <cfloat>
 #include <cstdint>
 #include <cstring>
 
 #include "effect/audio/slot_run.h"
+#include "effect/audio/store_lanes.h"
 #include "effect/tolvanek_program.h"
 #include "runtime/slots.h"
 
@@ -75,13 +73,6 @@ bool at_rest(const double* coef, const double* states, double x) {
     return probe[0] + probe[1] + probe[2] + probe[3] + probe[4] == 0;
 }
 
-// The store filter on both lanes: values below 2^-1021 in magnitude, infinities and NaN become +0.
-inline __m128d store_lanes(__m128d v) {
-    const __m128d a = _mm_andnot_pd(_mm_set1_pd(-0.0), v);
-    const __m128d kept = _mm_and_pd(_mm_cmpge_pd(a, _mm_set1_pd(0x1p-1021)), _mm_cmple_pd(a, _mm_set1_pd(DBL_MAX)));
-    return _mm_and_pd(v, kept);
-}
-
 // Two banks side by side, one per lane: the same operations in the same order as the scalar sections.
 void run_pair(const double* ka, double* sa, const double* kb, double* sb, double& xa, double& xb) {
     __m128d x = _mm_set_pd(xb, xa);
@@ -93,10 +84,10 @@ void run_pair(const double* ka, double* sa, const double* kb, double* sb, double
         const __m128d s0 = _mm_unpacklo_pd(a, b);
         const __m128d s1 = _mm_unpackhi_pd(a, b);
         const __m128d y = _mm_add_pd(_mm_mul_pd(_mm_set_pd(cb[0], ca[0]), x), s0);
-        const __m128d n0 = store_lanes(_mm_add_pd(
+        const __m128d n0 = tolvanek::store_lanes(_mm_add_pd(
             _mm_sub_pd(_mm_mul_pd(_mm_set_pd(cb[1], ca[1]), x), _mm_mul_pd(_mm_set_pd(cb[3], ca[3]), y)), s1));
         const __m128d n1 =
-            store_lanes(_mm_sub_pd(_mm_mul_pd(_mm_set_pd(cb[2], ca[2]), x), _mm_mul_pd(_mm_set_pd(cb[4], ca[4]), y)));
+            tolvanek::store_lanes(_mm_sub_pd(_mm_mul_pd(_mm_set_pd(cb[2], ca[2]), x), _mm_mul_pd(_mm_set_pd(cb[4], ca[4]), y)));
         _mm_storeu_pd(sa + 2 * i, _mm_unpacklo_pd(n0, n1));
         _mm_storeu_pd(sb + 2 * i, _mm_unpackhi_pd(n0, n1));
         x = y;

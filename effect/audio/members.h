@@ -59,6 +59,7 @@ void tuner_no_pitch(TolvanekChannel& ch);
 // ---- frame engines (spectral_analysis.cpp, peak_shift.cpp, octave_frame.cpp, harmony_frames.cpp,
 //      pg_engine.cpp, studio_engine.cpp) ----
 void analyze_frame(TolvanekChannel& ch, double phase_ref);
+bool window_frame(double ring, int32_t oldest, int32_t frame);
 void pick_peaks(TolvanekChannel& ch, double threshold);
 void shift_frame(TolvanekChannel& ch, double ratio, double bin_limit, double rot_base, double ola_base,
                  double queue_base);

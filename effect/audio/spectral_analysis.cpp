@@ -9,7 +9,9 @@
 
 #include "effect/audio/builtin_calls.h"
 #include "effect/audio/ring.h"
+#include "effect/audio/slot_run.h"
 #include "effect/audio/slot_view.h"
+#include "effect/audio/store_lanes.h"
 #include "effect/tolvanek_program.h"
 #include "runtime/slots.h"
 
@@ -19,6 +21,31 @@ using jsfx::script::store;
 
 namespace {
 constexpr double pi = 3.141592653589793;
+}
+
+namespace {
+// fb[j] = store(in[j] * w[j]) for j below count, two at a time.
+void window_run(double* fb, const double* in, const double* w, int32_t count) {
+    int32_t j = 0;
+    for (; j + 1 < count; j += 2)
+        _mm_storeu_pd(fb + j, tolvanek::store_lanes(_mm_mul_pd(_mm_loadu_pd(in + j), _mm_loadu_pd(w + j))));
+    if (j < count) fb[j] = store(in[j] * w[j]);
+}
+}  // namespace
+
+// The windowed frame from a frame ring of `frame` slots (a power of two) whose oldest sample is at
+// `oldest`, as two straight runs. False, with nothing written, when a buffer is not a plain run of
+// memory or the frame buffer overlaps the ring or the window (the slot-by-slot loop then runs).
+bool TOLVANEK_Program::window_frame(double ring, int32_t oldest, int32_t frame) {
+    double* out = tolvanek::slot_run(*this, fb, frame);
+    const double* in = tolvanek::slot_run(*this, ring, frame);
+    const double* w = tolvanek::slot_run(*this, wa, frame);
+    if (!out || !in || !w) return false;
+    if ((out < in + frame && in < out + frame) || (out < w + frame && w < out + frame)) return false;
+    const int32_t first = frame - oldest;
+    window_run(out, in + oldest, w, first);
+    window_run(out + first, in, w + first, oldest);
+    return true;
 }
 
 // Windowed frame oldest sample first, real FFT, then per bin up to `.ka`: magnitude, phase (atan2 plus
@@ -36,7 +63,8 @@ void TOLVANEK_Program::analyze_frame(TolvanekChannel& ch, double phase_ref) {
     if (counted) {
         const int32_t mask = static_cast<int32_t>(n - 1);
         const int32_t oldest = static_cast<int32_t>(static_cast<int64_t>(ch.lpos) & mask);
-        for (int32_t i = 0; i < frame; ++i) frame_slots[i] = store(input[(oldest + i) & mask] * window[i]);
+        if (!window_frame(ch.in, oldest, frame))
+            for (int32_t i = 0; i < frame; ++i) frame_slots[i] = store(input[(oldest + i) & mask] * window[i]);
     } else {
         for (int32_t i = 0; i < frame; ++i)
             frame_slots[i] = store(input[tolvanek::ring_wrap(ch.lpos + i, n - 1)] * window[i]);
