@@ -72,6 +72,7 @@ void harmony_frame(TolvanekChannel& ch);
 // ---- spectral analysis, peak-locked shifting, octave and harmony voices, key tracking
 //      (spectral_analysis.cpp, peak_shift.cpp, octave_frame.cpp, harmony_frames.cpp, key_tracking.cpp) ----
 void synthesize_frame(TolvanekChannel& ch, double time_shift, double ola_base, double queue_base);
+bool overlap_add_frame(double ola_base, double frame_base, double window_base, int32_t span);
 void ld_frame(TolvanekChannel& ch);
 
 // ---- PG and Studio engines (pg_engine.cpp, studio_engine.cpp) ----

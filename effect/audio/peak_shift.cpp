@@ -11,7 +11,9 @@
 
 #include "effect/audio/builtin_calls.h"
 #include "effect/audio/shift_rotation.h"
+#include "effect/audio/slot_run.h"
 #include "effect/audio/slot_view.h"
+#include "effect/audio/store_lanes.h"
 #include "effect/tolvanek_program.h"
 #include "runtime/slots.h"
 
@@ -62,6 +64,25 @@ void TOLVANEK_Program::shift_frame(TolvanekChannel& ch, double ratio, double bin
     synthesize_frame(ch, 0, ola_base, queue_base);
 }
 
+// ola[j] = store(ola[j] + frame[j] * isc * window[j]) for j below span, two at a time. False, with
+// nothing written, when a buffer is not a plain run of memory or the overlap-add block overlaps the
+// frame or the window (the slot-by-slot loop then runs).
+bool TOLVANEK_Program::overlap_add_frame(double ola_base, double frame_base, double window_base, int32_t span) {
+    double* out = tolvanek::slot_run(*this, ola_base, span);
+    const double* frame = tolvanek::slot_run(*this, frame_base, span);
+    const double* window = tolvanek::slot_run(*this, window_base, span);
+    if (!out || !frame || !window) return false;
+    if ((out < frame + span && frame < out + span) || (out < window + span && window < out + span)) return false;
+    const __m128d scale = _mm_set1_pd(isc);
+    int32_t j = 0;
+    for (; j + 1 < span; j += 2) {
+        const __m128d add = _mm_mul_pd(_mm_mul_pd(_mm_loadu_pd(frame + j), scale), _mm_loadu_pd(window + j));
+        _mm_storeu_pd(out + j, tolvanek::store_lanes(_mm_add_pd(_mm_loadu_pd(out + j), add)));
+    }
+    if (j < span) out[j] = store(out[j] + frame[j] * isc * window[j]);
+    return true;
+}
+
 // Inverse transform of `yr`, `yi` (bins above min(`ko`, k - 1) left out; a time shift s delays the
 // spectrum by s samples), overlap-add of the frame's last 2 `m` samples through the synthesis window,
 // and the finished first `m` samples into the queue, which the channel path reads from this sample on.
@@ -94,10 +115,12 @@ void TOLVANEK_Program::synthesize_frame(TolvanekChannel& ch, double time_shift, 
 
     const double tail = n - 2 * m;
     const int32_t span = loop_count(2 * m);
-    const tolvanek::SlotView overlap_add(*this, ola_base, span), frame_tail(*this, fb + tail, span),
-        window_tail(*this, ws + tail, span);
-    for (int32_t j = 0; j < span; ++j)
-        overlap_add[j] = store(overlap_add[j] + frame_tail[j] * isc * window_tail[j]);
+    if (!overlap_add_frame(ola_base, fb + tail, ws + tail, span)) {
+        const tolvanek::SlotView overlap_add(*this, ola_base, span), frame_tail(*this, fb + tail, span),
+            window_tail(*this, ws + tail, span);
+        for (int32_t j = 0; j < span; ++j)
+            overlap_add[j] = store(overlap_add[j] + frame_tail[j] * isc * window_tail[j]);
+    }
     tolvanek::copy_slots(*this, queue_base, ola_base, m);
     tolvanek::copy_slots(*this, ola_base, ola_base + m, m);
     tolvanek::fill_slots(*this, ola_base + m, 0, m);
