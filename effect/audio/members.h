@@ -59,13 +59,14 @@ void tuner_no_pitch(TolvanekChannel& ch);
 // ---- frame engines (spectral_analysis.cpp, peak_shift.cpp, octave_frame.cpp, harmony_frames.cpp,
 //      pg_engine.cpp, studio_engine.cpp) ----
 void analyze_frame(TolvanekChannel& ch, double phase_ref);
-bool window_frame(double ring, int32_t oldest, int32_t frame);
+bool window_frame(double out_base, double ring, double window_base, int64_t oldest, int32_t frame);
 void pick_peaks(TolvanekChannel& ch, double threshold);
 void shift_frame(TolvanekChannel& ch, double ratio, double bin_limit, double rot_base, double ola_base,
                  double queue_base);
 void octave_frame(TolvanekChannel& ch);
 void pg_frame(TolvanekChannel& ch, double ratio);
 void studio_frame(TolvanekChannel& ch, double ratio);
+bool add_to_stream(TolvanekChannel& ch, int64_t first, int32_t frame);
 double studio_output_sample(TolvanekChannel& ch, double t);
 void harmony_frame(TolvanekChannel& ch);
 

@@ -33,18 +33,22 @@ void window_run(double* fb, const double* in, const double* w, int32_t count) {
 }
 }  // namespace
 
-// The windowed frame from a frame ring of `frame` slots (a power of two) whose oldest sample is at
-// `oldest`, as two straight runs. False, with nothing written, when a buffer is not a plain run of
-// memory or the frame buffer overlaps the ring or the window (the slot-by-slot loop then runs).
-bool TOLVANEK_Program::window_frame(double ring, int32_t oldest, int32_t frame) {
-    double* out = tolvanek::slot_run(*this, fb, frame);
+// The windowed frame out[i] = store(ring[(oldest + i) mod frame] * window[i]) from a ring of `frame`
+// slots, as two straight runs. False, with nothing written, when oldest is outside the ring, a buffer
+// is not a plain run of memory or the output overlaps the ring or the window (the slot-by-slot loop
+// then runs).
+bool TOLVANEK_Program::window_frame(double out_base, double ring, double window_base, int64_t oldest,
+                                    int32_t frame) {
+    if (oldest < 0 || oldest >= frame) return false;
+    double* out = tolvanek::slot_run(*this, out_base, frame);
     const double* in = tolvanek::slot_run(*this, ring, frame);
-    const double* w = tolvanek::slot_run(*this, wa, frame);
+    const double* w = tolvanek::slot_run(*this, window_base, frame);
     if (!out || !in || !w) return false;
     if ((out < in + frame && in < out + frame) || (out < w + frame && w < out + frame)) return false;
-    const int32_t first = frame - oldest;
-    window_run(out, in + oldest, w, first);
-    window_run(out + first, in, w + first, oldest);
+    const int32_t at = static_cast<int32_t>(oldest);
+    const int32_t first = frame - at;
+    window_run(out, in + at, w, first);
+    window_run(out + first, in, w + first, at);
     return true;
 }
 
@@ -63,7 +67,7 @@ void TOLVANEK_Program::analyze_frame(TolvanekChannel& ch, double phase_ref) {
     if (counted) {
         const int32_t mask = static_cast<int32_t>(n - 1);
         const int32_t oldest = static_cast<int32_t>(static_cast<int64_t>(ch.lpos) & mask);
-        if (!window_frame(ch.in, oldest, frame))
+        if (!window_frame(fb, ch.in, wa, oldest, frame))
             for (int32_t i = 0; i < frame; ++i) frame_slots[i] = store(input[(oldest + i) & mask] * window[i]);
     } else {
         for (int32_t i = 0; i < frame; ++i)

@@ -12,12 +12,15 @@
 //   already in, and clears the stream behind itself for reuse (stream ring of 65,536 slots).
 // `fs`, `smag`, `sph`, `spk` and `snew` are work buffers shared by both channels: one channel's frame
 // ends before the other's begins.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
 #include "effect/audio/builtin_calls.h"
 #include "effect/audio/ring.h"
+#include "effect/audio/slot_run.h"
 #include "effect/audio/slot_view.h"
+#include "effect/audio/store_lanes.h"
 #include "effect/tolvanek_program.h"
 #include "runtime/slots.h"
 
@@ -48,8 +51,10 @@ void TOLVANEK_Program::studio_frame(TolvanekChannel& ch, double ratio) {
     // Positions are whole, so (pos + i) AND mask is ((pos AND mask) + i) AND mask: wrap once, then count.
     const int64_t input_mask = static_cast<int64_t>(ring_wrap(ns - 1, ns - 1));
     const int64_t oldest = static_cast<int64_t>(ring_wrap(ch.spos, ns - 1));
-    for (int32_t i = 0; i < frame; ++i)
-        frame_slots[i] = store(input[static_cast<double>((oldest + i) & input_mask)] * window[i]);
+    // A power-of-two ring of exactly the frame's length runs as two straight runs.
+    if (input_mask + 1 != frame || (input_mask & frame) != 0 || !window_frame(fs, ch.sin, sw, oldest, frame))
+        for (int32_t i = 0; i < frame; ++i)
+            frame_slots[i] = store(input[static_cast<double>((oldest + i) & input_mask)] * window[i]);
     tolvanek::fft_real(*this, fs, ns);
     tolvanek::fft_permute(*this, fs, ns / 2);
 
@@ -87,11 +92,13 @@ void TOLVANEK_Program::studio_frame(TolvanekChannel& ch, double ratio) {
 
     const tolvanek::SlotView stream(*this, ch.st, stream_span), window_sum(*this, ch.stn, stream_span);
     const int64_t first = static_cast<int64_t>(ring_wrap(ch.sw_pos, stream_mask));
-    for (int32_t i = 0; i < frame; ++i) {
-        const int32_t s = static_cast<int32_t>((first + i) & static_cast<int64_t>(stream_mask));
-        const double w = window[i];
-        stream[s] = store(stream[s] + frame_slots[i] * iscs * w);
-        window_sum[s] = store(window_sum[s] + w * w);
+    if (!add_to_stream(ch, first, frame)) {
+        for (int32_t i = 0; i < frame; ++i) {
+            const int32_t s = static_cast<int32_t>((first + i) & static_cast<int64_t>(stream_mask));
+            const double w = window[i];
+            stream[s] = store(stream[s] + frame_slots[i] * iscs * w);
+            window_sum[s] = store(window_sum[s] + w * w);
+        }
     }
 
     const double c = ring_wrap(ch.nfc, record_mask);
@@ -101,6 +108,51 @@ void TOLVANEK_Program::studio_frame(TolvanekChannel& ch, double ratio) {
     ch.nfc += 1;
     ch.sw_pos += hs;
     ch.sframe += 1;
+}
+
+namespace {
+// stream[j] = store(stream[j] + frame[j] * scale * window[j]) and sum[j] = store(sum[j] + window[j]^2)
+// for j below count, two at a time.
+void add_run(double* stream, double* sum, const double* frame, const double* window, double scale,
+             int32_t count) {
+    const __m128d s = _mm_set1_pd(scale);
+    int32_t j = 0;
+    for (; j + 1 < count; j += 2) {
+        const __m128d w = _mm_loadu_pd(window + j);
+        const __m128d add = _mm_mul_pd(_mm_mul_pd(_mm_loadu_pd(frame + j), s), w);
+        _mm_storeu_pd(stream + j, tolvanek::store_lanes(_mm_add_pd(_mm_loadu_pd(stream + j), add)));
+        _mm_storeu_pd(sum + j, tolvanek::store_lanes(_mm_add_pd(_mm_loadu_pd(sum + j), _mm_mul_pd(w, w))));
+    }
+    if (j < count) {
+        stream[j] = store(stream[j] + frame[j] * scale * window[j]);
+        sum[j] = store(sum[j] + window[j] * window[j]);
+    }
+}
+
+bool runs_overlap(const double* a, int32_t a_count, const double* b, int32_t b_count) {
+    return a < b + b_count && b < a + a_count;
+}
+}  // namespace
+
+// The frame's overlap-add into the stream and the window-square sum from stream slot `first` on, as
+// two straight runs. False, with nothing written, when a buffer is not a plain run of memory, the
+// buffers overlap, or the frame is longer than the stream (the slot-by-slot loop then runs).
+bool TOLVANEK_Program::add_to_stream(TolvanekChannel& ch, int64_t first, int32_t frame) {
+    if (first < 0 || first >= stream_span || frame > stream_span) return false;
+    double* stream = tolvanek::slot_run(*this, ch.st, stream_span);
+    double* sum = tolvanek::slot_run(*this, ch.stn, stream_span);
+    const double* frame_run = tolvanek::slot_run(*this, fs, frame);
+    const double* window = tolvanek::slot_run(*this, sw, frame);
+    if (!stream || !sum || !frame_run || !window) return false;
+    if (runs_overlap(stream, stream_span, sum, stream_span) || runs_overlap(stream, stream_span, frame_run, frame) ||
+        runs_overlap(stream, stream_span, window, frame) || runs_overlap(sum, stream_span, frame_run, frame) ||
+        runs_overlap(sum, stream_span, window, frame))
+        return false;
+    const int32_t at = static_cast<int32_t>(first);
+    const int32_t straight = std::min(frame, stream_span - at);
+    add_run(stream + at, sum + at, frame_run, window, iscs, straight);
+    add_run(stream, sum, frame_run + straight, window + straight, iscs, frame - straight);
+    return true;
 }
 
 // The output phase of every bin for a synthesis hop hs. The first frame after a reset takes the
