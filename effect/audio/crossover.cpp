@@ -52,9 +52,6 @@ namespace {
 constexpr int32_t coef_slots = 25;
 constexpr int32_t state_slots = 2 * TOLVANEK_Program::crossover_sections;
 
-bool runs_overlap(const double* a, int32_t a_count, const double* b, int32_t b_count) {
-    return a < b + b_count && b < a + a_count;
-}
 
 // A bank at rest: zero input, every state +0 and finite coefficients. Running it would give +0 and
 // leave every state +0 (c * 0 + 0 is +0 and the store filter turns a -0 sum into +0), so it is skipped.
@@ -86,8 +83,8 @@ void run_pair(const double* ka, double* sa, const double* kb, double* sb, double
         const __m128d y = _mm_add_pd(_mm_mul_pd(_mm_set_pd(cb[0], ca[0]), x), s0);
         const __m128d n0 = tolvanek::store_lanes(_mm_add_pd(
             _mm_sub_pd(_mm_mul_pd(_mm_set_pd(cb[1], ca[1]), x), _mm_mul_pd(_mm_set_pd(cb[3], ca[3]), y)), s1));
-        const __m128d n1 =
-            tolvanek::store_lanes(_mm_sub_pd(_mm_mul_pd(_mm_set_pd(cb[2], ca[2]), x), _mm_mul_pd(_mm_set_pd(cb[4], ca[4]), y)));
+        const __m128d n1 = tolvanek::store_lanes(
+            _mm_sub_pd(_mm_mul_pd(_mm_set_pd(cb[2], ca[2]), x), _mm_mul_pd(_mm_set_pd(cb[4], ca[4]), y)));
         _mm_storeu_pd(sa + 2 * i, _mm_unpacklo_pd(n0, n1));
         _mm_storeu_pd(sb + 2 * i, _mm_unpackhi_pd(n0, n1));
         x = y;
@@ -120,10 +117,10 @@ void TOLVANEK_Program::crossover_filters(CrossoverRun* runs, int32_t count) {
         states[c] = tolvanek::slot_run(*this, runs[c].state, state_slots);
         typed = coef[c] && states[c];
         for (int32_t o = 0; typed && o < c; ++o)
-            typed = !runs_overlap(states[c], state_slots, states[o], state_slots) &&
-                    !runs_overlap(states[c], state_slots, coef[o], coef_slots) &&
-                    !runs_overlap(states[o], state_slots, coef[c], coef_slots);
-        typed = typed && !runs_overlap(states[c], state_slots, coef[c], coef_slots);
+            typed = !tolvanek::runs_overlap(states[c], state_slots, states[o], state_slots) &&
+                    !tolvanek::runs_overlap(states[c], state_slots, coef[o], coef_slots) &&
+                    !tolvanek::runs_overlap(states[o], state_slots, coef[c], coef_slots);
+        typed = typed && !tolvanek::runs_overlap(states[c], state_slots, coef[c], coef_slots);
     }
     if (!typed) {
         for (int32_t c = 0; c < count; ++c)

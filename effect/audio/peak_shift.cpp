@@ -72,7 +72,7 @@ bool TOLVANEK_Program::overlap_add_frame(double ola_base, double frame_base, dou
     const double* frame = tolvanek::slot_run(*this, frame_base, span);
     const double* window = tolvanek::slot_run(*this, window_base, span);
     if (!out || !frame || !window) return false;
-    if ((out < frame + span && frame < out + span) || (out < window + span && window < out + span)) return false;
+    if (tolvanek::runs_overlap(out, span, frame, span) || tolvanek::runs_overlap(out, span, window, span)) return false;
     const __m128d scale = _mm_set1_pd(isc);
     int32_t j = 0;
     for (; j + 1 < span; j += 2) {

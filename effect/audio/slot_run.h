@@ -19,4 +19,9 @@ inline double* slot_run(jsfx::Program& p, double base, double count) {
     return p.memory + first;
 }
 
+// Whether two runs of slots share a slot; kernels that reorder their loads and stores need them apart.
+inline bool runs_overlap(const double* a, int64_t a_count, const double* b, int64_t b_count) {
+    return a < b + b_count && b < a + a_count;
+}
+
 }  // namespace tolvanek

@@ -44,7 +44,7 @@ bool TOLVANEK_Program::window_frame(double out_base, double ring, double window_
     const double* in = tolvanek::slot_run(*this, ring, frame);
     const double* w = tolvanek::slot_run(*this, window_base, frame);
     if (!out || !in || !w) return false;
-    if ((out < in + frame && in < out + frame) || (out < w + frame && w < out + frame)) return false;
+    if (tolvanek::runs_overlap(out, frame, in, frame) || tolvanek::runs_overlap(out, frame, w, frame)) return false;
     const int32_t at = static_cast<int32_t>(oldest);
     const int32_t first = frame - at;
     window_run(out, in + at, w, first);

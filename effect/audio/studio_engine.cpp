@@ -129,9 +129,6 @@ void add_run(double* stream, double* sum, const double* frame, const double* win
     }
 }
 
-bool runs_overlap(const double* a, int32_t a_count, const double* b, int32_t b_count) {
-    return a < b + b_count && b < a + a_count;
-}
 }  // namespace
 
 // The frame's overlap-add into the stream and the window-square sum from stream slot `first` on, as
@@ -144,6 +141,7 @@ bool TOLVANEK_Program::add_to_stream(TolvanekChannel& ch, int64_t first, int32_t
     const double* frame_run = tolvanek::slot_run(*this, fs, frame);
     const double* window = tolvanek::slot_run(*this, sw, frame);
     if (!stream || !sum || !frame_run || !window) return false;
+    using tolvanek::runs_overlap;
     if (runs_overlap(stream, stream_span, sum, stream_span) || runs_overlap(stream, stream_span, frame_run, frame) ||
         runs_overlap(stream, stream_span, window, frame) || runs_overlap(sum, stream_span, frame_run, frame) ||
         runs_overlap(sum, stream_span, window, frame))
