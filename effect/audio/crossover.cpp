@@ -53,8 +53,9 @@ constexpr int32_t coef_slots = 25;
 constexpr int32_t state_slots = 2 * TOLVANEK_Program::crossover_sections;
 
 
-// A bank at rest: zero input, every state +0 and finite coefficients. Running it would give +0 and
-// leave every state +0 (c * 0 + 0 is +0 and the store filter turns a -0 sum into +0), so it is skipped.
+// A bank at rest: zero input, every state +0 and a finite b0 in every section. Running it would give
+// +0 (b0 * 0 + 0 is +0 in each section) and leave every state +0 (the store filter turns the -0 or NaN
+// that the other coefficients may make into +0), so it is skipped.
 bool at_rest(const double* coef, const double* states, double x) {
     if (x != 0) return false;
     uint64_t bits = 0;
@@ -64,10 +65,8 @@ bool at_rest(const double* coef, const double* states, double x) {
         bits |= b;
     }
     if (bits != 0) return false;
-    // NaN when a coefficient is not finite; one sum per section keeps the additions independent.
-    double probe[5] = {0, 0, 0, 0, 0};
-    for (int32_t j = 0; j < coef_slots; ++j) probe[j % 5] += coef[j] * 0.0;
-    return probe[0] + probe[1] + probe[2] + probe[3] + probe[4] == 0;
+    // NaN when a b0 is not finite.
+    return coef[0] * 0.0 + coef[5] * 0.0 + coef[10] * 0.0 + coef[15] * 0.0 + coef[20] * 0.0 == 0;
 }
 
 // Two banks side by side, one per lane: the same operations in the same order as the scalar sections.

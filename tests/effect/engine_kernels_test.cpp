@@ -43,7 +43,7 @@ TEST(CrossoverKernel, InterleavedBanksMatchTheBanksRunOneByOne) {
     }
 }
 
-TEST(CrossoverKernel, RestingBankStaysExactlyZeroAndOverlappingRunsKeepTheirOrder) {
+TEST(CrossoverKernel, RestingBanksAndOverlappingRunsMatchTheBanksRunOneByOne) {
     tolvanek::OfflineHost host(48000);
     TOLVANEK_Program& p = host.program();
     for (int i = 0; i < 200; ++i) mem(p, p.fb + i) = 0;
@@ -51,6 +51,22 @@ TEST(CrossoverKernel, RestingBankStaysExactlyZeroAndOverlappingRunsKeepTheirOrde
     p.crossover_filters(rest, 1);
     EXPECT_TRUE(same_bits(rest[0].x, 0.0));
     for (int i = 0; i < 20; ++i) EXPECT_TRUE(same_bits(mem(p, p.fb + i), 0.0));
+
+    // A bank whose b0 is not finite gives NaN from rest, one whose other coefficients are not gives +0.
+    for (int bad : {0, 1, 13, 20}) {
+        const double bank = p.fb + 300, fast = p.fb + 400, slow = p.fb + 440;
+        for (int i = 0; i < 25; ++i) mem(p, bank + i) = mem(p, p.xob + i);
+        mem(p, bank + bad) = INFINITY;
+        for (int i = 0; i < 80; ++i) mem(p, fast + i) = 0;
+        const double expected = p.crossover_filter(bank, slow, 0.0);
+        TOLVANEK_Program::CrossoverRun run[1] = {{bank, fast, 0.0}};
+        p.crossover_filters(run, 1);
+        EXPECT_EQ(std::isnan(run[0].x), std::isnan(expected)) << bad;
+        if (!std::isnan(expected)) {
+            EXPECT_TRUE(same_bits(run[0].x, expected)) << bad;
+        }
+        for (int i = 0; i < 20; ++i) EXPECT_TRUE(same_bits(mem(p, fast + i), mem(p, slow + i))) << bad << " " << i;
+    }
 
     // Two runs sharing half their states: the kernel must give what the one-by-one order gives.
     for (int i = 0; i < 200; ++i) mem(p, p.fb + i) = 0.01 * i;
