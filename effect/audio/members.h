@@ -56,7 +56,7 @@ void tuner_detect(TolvanekChannel& ch);
 double tuner_pick_lag(double& highest);
 void tuner_no_pitch(TolvanekChannel& ch);
 
-// ---- frame engines (spectral_analysis.cpp, peak_shift.cpp, octave_frame.cpp, harmony_frames.cpp,
+// ---- frame engines (frame_analysis.cpp, peak_shift.cpp, octave_frame.cpp, harmony_frames.cpp,
 //      pg_engine.cpp, studio_engine.cpp) ----
 void analyze_frame(TolvanekChannel& ch, double phase_ref);
 bool window_frame(double out_base, double ring, double window_base, int64_t oldest, int32_t frame);
@@ -71,7 +71,7 @@ double studio_output_sample(TolvanekChannel& ch, double t);
 void harmony_frame(TolvanekChannel& ch);
 
 // ---- spectral analysis, peak-locked shifting, octave and harmony voices, key tracking
-//      (spectral_analysis.cpp, peak_shift.cpp, octave_frame.cpp, harmony_frames.cpp, key_tracking.cpp) ----
+//      (frame_analysis.cpp, peak_shift.cpp, octave_frame.cpp, harmony_frames.cpp, key_tracking.cpp) ----
 void synthesize_frame(TolvanekChannel& ch, double time_shift, double ola_base, double queue_base);
 bool overlap_add_frame(double ola_base, double frame_base, double window_base, int32_t span);
 void ld_frame(TolvanekChannel& ch);
