@@ -16,8 +16,10 @@
 // block as the plug-in shell does, without the bundle (it takes no change at a later sample). --info
 // prints what a host reads from the bundle. It writes a
 // stereo 32-bit float WAV at the input's rate (by temporary file and rename). Standard error shows a
-// progress bar for inputs longer than a few seconds; standard output ends with
+// progress bar (on a terminal) for inputs longer than a few seconds; standard output ends with
 // "latency=<samples> cpu_per_audio_second=<seconds>". Exit status: 0 done, 1 file error, 2 usage error.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cfloat>
 #include <cstdint>
@@ -296,7 +298,7 @@ int main(int argc, char** argv) {
 
     const int64_t channels = in.channels;
     const int64_t frames = static_cast<int64_t>(in.samples.size()) / channels;
-    const bool show_bar = frames > progress_min_seconds * in.sample_rate;
+    const bool show_bar = frames > progress_min_seconds * in.sample_rate && isatty(STDERR_FILENO);  // not into logs
     std::vector<double> left(chunk_frames), right(chunk_frames);
     std::vector<float> out(static_cast<size_t>(frames * 2));
     int shown = -1;
