@@ -2,9 +2,7 @@
 // with three harmony voices, and with both, at 48 and 96 kHz, driven as the shell drives it.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
-#include <vector>
-
+#include "bench/engine_blocks.h"
 #include "effect/audio/offline_host.h"
 
 namespace {
@@ -22,19 +20,7 @@ void BM_Voices(benchmark::State& state) {
     host.set_slider(13, 4);
     host.set_slider(14, 7);
     host.set_slider(15, -5);
-    std::vector<double> left(block), right(block);
-    double phase = 0;
-    for (auto _ : state) {
-        for (int32_t i = 0; i < block; ++i) {
-            left[i] = right[i] = 0.4 * std::sin(phase);
-            phase += 2 * 3.141592653589793 * 196 / rate;
-        }
-        host.process(left.data(), right.data(), left.data(), right.data(), block);
-        benchmark::DoNotOptimize(left.data());
-    }
-    state.SetItemsProcessed(state.iterations() * block);
-    state.counters["x_realtime"] =
-        benchmark::Counter(static_cast<double>(block) / rate, benchmark::Counter::kIsIterationInvariantRate);
+    run_sine_blocks(state, host, rate, block);
 }
 BENCHMARK(BM_Voices)->ArgsProduct({{48000, 96000}, {0, 1}, {0, 1}})->ArgNames({"rate", "oct", "harmony"});
 
