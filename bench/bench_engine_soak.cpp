@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "effect/audio/offline_host.h"
+#include "hosting/offline_host.h"
 
 namespace {
 

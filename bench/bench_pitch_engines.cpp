@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "effect/audio/offline_host.h"
+#include "hosting/offline_host.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/engine_blocks.h"
-#include "effect/audio/offline_host.h"
+#include "hosting/offline_host.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "effect/audio/offline_host.h"
+#include "hosting/offline_host.h"
 
 inline void run_sine_blocks(benchmark::State& state, tolvanek::OfflineHost& host, double rate, int32_t block) {
     std::vector<double> left(static_cast<std::size_t>(block)), right(static_cast<std::size_t>(block));

@@ -14,9 +14,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/vst3/host/module.h"
-#include "platform/vst3/host/plugin_instance.h"
-#include "platform/vst3/strings.h"
+#include "hosting/module.h"
+#include "hosting/plugin_instance.h"
+#include "vst3/base/strings.h"
 #include "runtime/descriptor.h"
 #include "vst3/param_desc.h"
 

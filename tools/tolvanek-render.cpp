@@ -31,8 +31,8 @@
 #include <string>
 #include <vector>
 
-#include "effect/audio/offline_host.h"
-#include "effect/audio/render_settings.h"
+#include "hosting/offline_host.h"
+#include "hosting/render_settings.h"
 #include "effect/presets/factory_catalogue.h"
 #include "platform/atomic_file.h"
 #include "platform/audio_decoder.h"

@@ -22,8 +22,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/vst3/edit_controller.h"
-#include "platform/vst3/timer.h"
+#include "vst3/base/edit_controller.h"
+#include "vst3/base/timer.h"
 #include "vst3/param_desc.h"
 #include "vst3/plugin_record.h"
 #include "vst3/shared.h"

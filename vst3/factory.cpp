@@ -4,7 +4,7 @@
 #include <mutex>
 #include <new>
 
-#include "platform/vst3/strings.h"
+#include "vst3/base/strings.h"
 #include "vst3/plugin_record.h"
 #include "vst3/processor.h"
 

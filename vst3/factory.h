@@ -1,7 +1,7 @@
 // The module's factory and the create functions of its two classes.
 #pragma once
 
-#include "platform/vst3/plugin_factory.h"
+#include "vst3/base/plugin_factory.h"
 
 namespace jsfx::vst3 {
 

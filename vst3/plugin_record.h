@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/vst3/funknown.h"
+#include "vst3/abi/funknown.h"
 #include "runtime/descriptor.h"
 #include "runtime/program.h"
 

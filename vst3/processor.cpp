@@ -7,7 +7,7 @@
 #include <new>
 
 #include "platform/folders.h"
-#include "platform/vst3/strings.h"
+#include "vst3/base/strings.h"
 #include "runtime/gmem.h"
 #include "runtime/preset_store.h"
 #include "vst3/state_chunk.h"

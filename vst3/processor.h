@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/vst3/audio_effect.h"
+#include "vst3/base/audio_effect.h"
 #include "vst3/param_desc.h"
 #include "vst3/plugin_record.h"
 #include "vst3/shared.h"

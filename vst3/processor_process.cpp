@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/vst3/float_mode.h"
+#include "platform/float_mode.h"
 #include "vst3/block_runner.h"
 #include "vst3/processor.h"
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "platform/vst3/bstreamer.h"
+#include "vst3/base/bstreamer.h"
 
 namespace jsfx::vst3 {
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/vst3/ibstream.h"
+#include "vst3/abi/ibstream.h"
 #include "vst3/edit_state.h"
 #include "vst3/param_desc.h"
 #include "vst3/shared.h"

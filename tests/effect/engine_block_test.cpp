@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "effect/audio/offline_host.h"
+#include "hosting/offline_host.h"
 #include "engine_signal.h"
 #include "runtime/slots.h"
 

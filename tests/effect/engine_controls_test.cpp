@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <utility>
 
-#include "effect/audio/offline_host.h"
+#include "hosting/offline_host.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <vector>
 
-#include "effect/audio/offline_host.h"
-#include "effect/audio/shift_rotation.h"
+#include "hosting/offline_host.h"
+#include "effect/audio/engines/shift_rotation.h"
 #include "runtime/slots.h"
 
 namespace {

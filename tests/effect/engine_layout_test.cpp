@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "effect/audio/offline_host.h"
+#include "hosting/offline_host.h"
 #include "runtime/slots.h"
 
 namespace {

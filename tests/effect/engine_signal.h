@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "effect/audio/offline_host.h"
+#include "hosting/offline_host.h"
 
 namespace engine_test {
 

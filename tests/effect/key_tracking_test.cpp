@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "effect/audio/offline_host.h"
+#include "hosting/offline_host.h"
 #include "engine_signal.h"
 #include "runtime/slots.h"
 #include "tone_measure.h"

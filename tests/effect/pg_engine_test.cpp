@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "effect/audio/offline_host.h"
+#include "hosting/offline_host.h"
 #include "engine_signal.h"
 #include "pitch_measure.h"
 #include "runtime/slots.h"

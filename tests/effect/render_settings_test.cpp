@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "effect/audio/render_settings.h"
+#include "hosting/render_settings.h"
 #include "effect/tolvanek_program.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "effect/audio/offline_host.h"
+#include "hosting/offline_host.h"
 #include "effect/audio/ring.h"
 #include "engine_signal.h"
 #include "pitch_measure.h"

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/vst3/host/plugin_instance.h"
-#include "platform/vst3/ipluginbase.h"
-#include "platform/vst3/ivstaudioprocessor.h"
-#include "platform/vst3/ivstcomponent.h"
-#include "platform/vst3/strings.h"
+#include "hosting/plugin_instance.h"
+#include "vst3/abi/ipluginbase.h"
+#include "vst3/abi/ivstaudioprocessor.h"
+#include "vst3/abi/ivstcomponent.h"
+#include "vst3/base/strings.h"
 
 #ifndef TOLVANEK_BUNDLE_DIR
 #error "TOLVANEK_BUNDLE_DIR names the built bundle"

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/vst3/edit_controller.h"
-#include "platform/vst3/ibstream.h"
-#include "platform/vst3/iplugview.h"
+#include "vst3/base/edit_controller.h"
+#include "vst3/abi/ibstream.h"
+#include "vst3/abi/iplugview.h"
 #include "runtime/program.h"
 #include "vst3/controller.h"
 #include "vst3/plugin_record.h"

@@ -5,7 +5,7 @@
 #include "controller_fixture.h"
 #include <clocale>
 
-#include "platform/vst3/strings.h"
+#include "vst3/base/strings.h"
 #include "vst3/factory.h"
 
 namespace {

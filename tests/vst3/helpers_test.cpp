@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/vst3/bstreamer.h"
-#include "platform/vst3/edit_controller.h"
-#include "platform/vst3/strings.h"
-#include "platform/vst3/timer.h"
+#include "vst3/base/bstreamer.h"
+#include "vst3/base/edit_controller.h"
+#include "vst3/base/strings.h"
+#include "vst3/base/timer.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "effect/audio/offline_host.h"
-#include "platform/vst3/host/module.h"
-#include "platform/vst3/host/plugin_instance.h"
+#include "hosting/offline_host.h"
+#include "hosting/module.h"
+#include "hosting/plugin_instance.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "controller_fixture.h"
-#include "platform/vst3/message.h"
+#include "vst3/base/message.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 // conversion, our own message, the factory's class list.
 #include <gtest/gtest.h>
 
-#include "platform/vst3/iplugview.h"
-#include "platform/vst3/message.h"
-#include "platform/vst3/plugin_factory.h"
-#include "platform/vst3/strings.h"
+#include "vst3/abi/iplugview.h"
+#include "vst3/base/message.h"
+#include "vst3/base/plugin_factory.h"
+#include "vst3/base/strings.h"
 #include "tests/vst3/vst3_fixture.h"
 #include "vst3/factory.h"
 

@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/vst3/host/host_objects.h"
-#include "platform/vst3/message.h"
-#include "platform/vst3/strings.h"
+#include "hosting/host_objects.h"
+#include "vst3/base/message.h"
+#include "vst3/base/strings.h"
 #include "runtime/gmem.h"
 #include "runtime/preset_store.h"
 #include "tests/vst3/vst3_fixture.h"

@@ -85,8 +85,8 @@ TEST(Text16, MalformedInputBecomesReplacementCharacters) {
 
 #include <clocale>
 
-#include "platform/vst3/edit_controller.h"
-#include "platform/vst3/strings.h"
+#include "vst3/base/edit_controller.h"
+#include "vst3/base/strings.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/vst3/ivstaudioprocessor.h"
+#include "vst3/abi/ivstaudioprocessor.h"
 #include "runtime/program.h"
 #include "vst3/plugin_record.h"
 #include "vst3/processor.h"

@@ -1,0 +1,18 @@
+// IBStream: the host's byte stream for state chunks.
+#pragma once
+
+#include "vst3/abi/funknown.h"
+
+namespace Steinberg {
+
+class IBStream : public FUnknown {
+public:
+    enum IStreamSeekMode : int32 { kIBSeekSet = 0, kIBSeekCur = 1, kIBSeekEnd = 2 };
+    virtual tresult read(void* buffer, int32 numBytes, int32* numBytesRead) = 0;
+    virtual tresult write(void* buffer, int32 numBytes, int32* numBytesWritten) = 0;
+    virtual tresult seek(int64 pos, int32 mode, int64* result) = 0;
+    virtual tresult tell(int64* pos) = 0;
+    static constexpr FUID iid{0xC3BF6EA2, 0x30994752, 0x9B6BF990, 0x1EE33E9B};
+};
+
+}  // namespace Steinberg
