@@ -2,8 +2,8 @@
 //
 //   tolvanek-shot OUT.png [--size WxH] [--frames N] [--scale S] [--mouse X,Y] [--button CAP]
 //
-// The program is built and initialised at 48 kHz as the plug-in does it (shared memory in a temporary
-// folder, so no user file is touched), then the draw section runs N frames (default 3) at W x H device
+// The program is built and initialised at 48 kHz as the plug-in does it (shared memory and presets in a
+// temporary folder, so no user file is touched), then the draw section runs N frames (default 3) at W x H device
 // pixels (default: the editor size of the program's description) with the pointer at X, Y and mouse_cap
 // = CAP, each frame started and ended as the editor's view does. Anti-aliased drawing is on unless
 // JSFX_GFX_EXACT is set.
@@ -18,6 +18,7 @@
 #include "runtime/gfx/gfx_context.h"
 #include "runtime/gfx/png_file.h"
 #include "runtime/gmem.h"
+#include "runtime/preset_store.h"
 #include "runtime/program_host.h"
 
 namespace {
@@ -78,6 +79,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     jsfx::set_gmem_folder(folder);
+    jsfx::set_preset_folder(std::string(folder) + "/presets");
 
     int status = 0;
     {

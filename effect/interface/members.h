@@ -1,1 +1,17 @@
 // Member declarations of TOLVANEK_Program for the interface side; included inside the class body.
+//
+// The draw section (gfx_section.cpp) runs its steps in a fixed order every frame; each group of steps
+// lives in one file pair of this folder, declared in members/<name>.h. All interface state is script
+// variables of the program, so it survives from frame to frame. Everything here runs on the editor's
+// thread, never on the audio thread.
+#include "effect/interface/members/gfx_calls.h"
+#include "effect/interface/members/drawing_helpers.h"
+#include "effect/interface/members/face.h"
+#include "effect/interface/members/displays.h"
+#include "effect/interface/members/controls.h"
+#include "effect/interface/members/back_cover.h"
+#include "effect/interface/members/dispatch.h"
+#include "effect/interface/members/bars.h"
+#include "effect/interface/members/preset_menu.h"
+#include "effect/interface/members/name_editor.h"
+#include "effect/interface/members/about_box.h"

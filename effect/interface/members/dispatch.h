@@ -1,0 +1,6 @@
+// The name-editor guard at the frame's start, the pointer prologue, the press dispatch, the hover hint
+// and the hit tests (dispatch.cpp).
+void name_editor_guard();
+void pointer_dispatch();
+double hit_rect(double x, double y, double w, double h);
+double hit_circle(double r, double x, double y);
