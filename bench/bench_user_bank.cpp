@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tests/effect/bank_folders.h"
+#include "tests/support/bank_folders.h"
 #include "tests/effect/preset_fixture.h"
 
 namespace {

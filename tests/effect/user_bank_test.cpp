@@ -14,7 +14,7 @@
 #include "platform/atomic_file.h"
 #include "runtime/gmem.h"
 #include "runtime/slots.h"
-#include "tests/effect/bank_folders.h"
+#include "tests/support/bank_folders.h"
 #include "tests/effect/preset_fixture.h"
 
 namespace {
