@@ -4,6 +4,7 @@
 // lives in one file pair of this folder, declared in members/<name>.h. All interface state is script
 // variables of the program, so it survives from frame to frame. Everything here runs on the editor's
 // thread, never on the audio thread.
+#include "effect/interface/members/literals.h"
 #include "effect/interface/members/gfx_calls.h"
 #include "effect/interface/members/drawing_helpers.h"
 #include "effect/interface/members/face.h"
