@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "effect/presets/bank_lock.h"
 #include "platform/atomic_file.h"
 #include "runtime/gmem.h"
 #include "runtime/slots.h"
@@ -44,10 +45,12 @@ std::string file_bytes(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// The folder's entries but the bank's lock file.
 std::vector<std::string> files_in(const fs::path& folder) {
     std::vector<std::string> out;
     std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(folder, ec)) out.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(folder, ec))
+        if (entry.path().filename() != tolvanek::folder_lock_name) out.push_back(entry.path().filename().string());
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -343,15 +346,17 @@ TEST(UserBank, OneListingLoadsWhatALoadPerSlotLoads) {
         return v;
     };
     fill_bank();
-    for (int s = 0; s < 98; ++s)
-        if (!(t.p.call_preset_load(s, 1016 + 86 * s, 86) > 0)) bank(t.p, 1016 + 86 * s) = 0;
+    for (int s = 0; s < 98; ++s) {
+        const bool loaded = t.p.call_preset_load(s, 1016 + 86 * s, 86) > 0;
+        if (!loaded || !t.p.hold_slot_in_range(&bank(t.p, 1016 + 86 * s))) bank(t.p, 1016 + 86 * s) = 0;
+    }
     const std::vector<double> expected = bank_slots();
     fill_bank();
     t.p.load_bank_slots_from_files();
     EXPECT_EQ(bank_slots(), expected);
     EXPECT_EQ(bank(t.p, 1016 + 86 * 5 + 1), expected[86 * 5 + 1]);
     EXPECT_EQ(bank(t.p, 1016 + 86 * 2 + 20), 0);
-    EXPECT_EQ(bank(t.p, 1016 + 86 * 97 + 85), 86);
+    EXPECT_EQ(bank(t.p, 1016 + 86 * 97 + 85), 1);  // "Spread" 86 held at 1
 }
 
 TEST(UserBank, OutOfRangeSlotsChangeNothing) {

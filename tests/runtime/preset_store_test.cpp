@@ -120,18 +120,22 @@ TEST_F(PresetStore, NamesAreCleanedAndARenameReplacesTheOldName) {
     EXPECT_EQ(files(), std::set<std::string>{"01 H.qvpreset"});
 }
 
-TEST_F(PresetStore, DeleteRemovesEveryFileOfTheSlot) {
+TEST_F(PresetStore, DeleteRemovesEveryPresetFileOfTheSlot) {
+    const std::string empty_preset("QVRLPRE1\0\0\0\0", 12);
     EXPECT_EQ(save(0, 0, 0), 1);  // no folder yet: nothing to remove
-    write_bytes(folder / "01 My.qvpreset", "x");
-    write_bytes(folder / "01 Other.qvpreset", "y");
-    write_bytes(folder / "02 Keep.qvpreset", "z");
+    write_bytes(folder / "01 My.qvpreset", empty_preset);
+    write_bytes(folder / "01 Other.qvpreset", empty_preset);
+    write_bytes(folder / "02 Keep.qvpreset", empty_preset);
     write_bytes(folder / "01 .qvpreset", "not a preset name");
     EXPECT_EQ(save(0, 0, 0), 1);
     EXPECT_EQ(files(), (std::set<std::string>{"02 Keep.qvpreset", "01 .qvpreset"}));
 
-    // Something of the slot's name that cannot be removed: the delete reports it.
+    // Something of the slot's name that is no preset file is not ours to remove: the delete reports it.
     fs::create_directories(folder / "01 Stuck.qvpreset" / "inside");
+    write_bytes(folder / "01 Foreign.qvpreset", "x");
     EXPECT_EQ(save(0, 0, 0), 0);
+    EXPECT_EQ(bytes_of(folder / "01 Foreign.qvpreset"), "x");
+    EXPECT_TRUE(fs::is_directory(folder / "01 Stuck.qvpreset" / "inside"));
 }
 
 TEST_F(PresetStore, LoadZeroFillsAndPassesOverBadFiles) {
