@@ -215,6 +215,13 @@ bool is_preset_file_of(const std::string& file_name, const std::string& prefix) 
            file_name.compare(file_name.size() - ext, ext, extension) == 0;
 }
 
+PresetFolderLock::PresetFolderLock(const std::string& folder, bool create) {
+    if (folder.empty()) return;
+    if (create) platform::make_folders(folder);
+    if (platform::entry_kind(folder) != platform::EntryKind::directory) return;
+    lock_.emplace((fs::path(folder) / preset_folder_lock_name).string(), preset_folder_lock_bound);
+}
+
 std::vector<std::vector<PresetEntry>> read_preset_slots(const std::string& folder, int slot_count,
                                                         std::size_t max_count) {
     std::vector<std::vector<PresetEntry>> slots(static_cast<std::size_t>(std::max(slot_count, 0)));
@@ -303,6 +310,7 @@ double preset_save(Program& p, int count, double* const* args) {
         if (globals().folder.empty()) return 0.0;
         const std::string folder = folder_for_locked(globals().folder, folder_string, p.gmem_name);
         const std::string prefix = preset_slot_prefix(slot);
+        const PresetFolderLock folder_lock(folder, value_count > 0);
         if (value_count == 0) return delete_values(folder, prefix) ? 1.0 : 0.0;
         return save_values(folder, prefix, prefix + name + extension, values, data_offset, value_count) ? 1.0 : 0.0;
     } catch (const std::exception&) {

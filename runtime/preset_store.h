@@ -11,14 +11,19 @@
 //   files removed, compared by file identity, so a failed save never loses the slot's preset and a
 //   leftover temporary file is never read as a preset.
 // - The store does nothing while the root folder is empty.
+// - A save holds the folder lock (below) across its file steps, so saves from other processes never
+//   interleave with it; a process that holds the lock too long is waited for only a bounded time.
 // - An entry named like a slot's preset file that is not a readable preset file (not a regular file, no
 //   read permission, another magic, too short) is somebody else's: it is never read, replaced or removed.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "runtime/program.h"
 
 namespace jsfx {
@@ -37,6 +42,24 @@ std::string preset_slot_prefix(int slot);
 // True when `file_name` is longer than the prefix plus 9 characters, begins with `prefix` and ends with
 // ".qvpreset".
 bool is_preset_file_of(const std::string& file_name, const std::string& prefix);
+
+// The advisory lock that the processes sharing a preset folder (two hosts, a host and its plug-in
+// scanner) hold around their file steps: a file in the folder that never looks like a preset file.
+inline constexpr const char* preset_folder_lock_name = ".preset-lock";
+// How long a process waits for another's lock before it carries on without it rather than hang.
+inline constexpr std::chrono::milliseconds preset_folder_lock_bound{1500};
+
+// The folder lock on `folder` while the object lives (nothing when `folder` is empty). `create` makes
+// the folder first when it is missing; without it a missing folder is not locked. Never on the audio
+// thread.
+class PresetFolderLock {
+public:
+    PresetFolderLock(const std::string& folder, bool create);
+    bool locked() const { return lock_ && lock_->locked(); }
+
+private:
+    std::optional<platform::FileLock> lock_;
+};
 
 // ---- the slot files of one folder, for callers that keep their own bank of slots ----
 

@@ -169,7 +169,7 @@ void TOLVANEK_Program::sync_user_bank() {
     std::lock_guard<std::mutex> lock(tolvanek::user_bank_mutex());
     const std::string folder = bank_folder();
     const bool existed = is_folder(folder);
-    const tolvanek::BankFolderLock folder_lock(folder, true);
+    const jsfx::PresetFolderLock folder_lock(folder, true);
     sync_user_bank_locked(existed);
 }
 
@@ -234,7 +234,7 @@ void TOLVANEK_Program::save_user_slot(double slot) {
     const std::string folder = bank_folder();
     const bool existed = is_folder(folder);
     // A delete needs no folder: a missing one is not made for it.
-    const tolvanek::BankFolderLock folder_lock(folder, truth(user_row_used(slot)));
+    const jsfx::PresetFolderLock folder_lock(folder, truth(user_row_used(slot)));
     save_user_slot_locked(slot, existed);
 }
 

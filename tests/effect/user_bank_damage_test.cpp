@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "effect/presets/bank_lock.h"
 #include "platform/files.h"
 #include "runtime/gmem.h"
 #include "runtime/slots.h"
@@ -114,7 +113,7 @@ TEST(UserBankDamage, ValuesThatAreNotFiniteNeverEnterTheBank) {
         const auto after = tolvanek_test::folder_contents(folders.bank());
         EXPECT_EQ(tolvanek_test::lost_or_changed(before, after), std::vector<std::string>{});
         std::vector<std::string> added = tolvanek_test::added_files(before, after);
-        std::erase(added, tolvanek::folder_lock_name);
+        std::erase(added, jsfx::preset_folder_lock_name);
         EXPECT_EQ(added.size(), c.files_added) << testing::PrintToString(added);
     }
 }
@@ -150,7 +149,7 @@ TEST(UserBankDamage, ADamagedSlotInTheSharedMemoryFileIsNotWrittenOut) {
     PresetInstance t;  // the preset folder is missing: the bank is written out
     t.p.poll_user_bank();
     auto files = tolvanek_test::folder_contents(folders.bank());
-    files.erase(tolvanek::folder_lock_name);
+    files.erase(jsfx::preset_folder_lock_name);
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files.begin()->first, "01 Good.qvpreset");
     EXPECT_EQ(t.p.snapshot_used(2), 1);
@@ -236,7 +235,7 @@ TEST(UserBankDamage, AnEntryThatIsNoPresetOfThisBankKeepsItsSlot) {
         const auto after = tolvanek_test::folder_contents(folders.bank());
         EXPECT_EQ(tolvanek_test::lost_or_changed(before, after), std::vector<std::string>{});
         std::vector<std::string> added = tolvanek_test::added_files(before, after);
-        std::erase(added, tolvanek::folder_lock_name);
+        std::erase(added, jsfx::preset_folder_lock_name);
         EXPECT_EQ(added, (std::vector<std::string>{"02 Row 0.qvpreset", "03 Zero.qvpreset"}));
     }
 }
@@ -274,7 +273,7 @@ TEST(UserBankDamage, AFifoInPlaceOfTheSharedMemoryFileHangsNothing) {
     tolvanek_test::Watchdog watchdog("an instance over a FIFO");
     BankFolders folders;
     make_fifo(folders.gmem / "TOLVANEK_NamedV1.gmem");
-    make_fifo(folders.bank() / tolvanek::folder_lock_name);
+    make_fifo(folders.bank() / jsfx::preset_folder_lock_name);
     {
         PresetInstance a, b;
         a.p.poll_user_bank();
@@ -319,7 +318,7 @@ TEST(UserBankDamage, AFolderLockedByAStuckProcessIsPassedAfterABound) {
     tolvanek_test::Watchdog watchdog("a sync beside a held folder lock");
     BankFolders folders;
     fs::create_directories(folders.bank());
-    const jsfx::platform::FileLock stuck((folders.bank() / tolvanek::folder_lock_name).string(), std::chrono::milliseconds(0));
+    const jsfx::platform::FileLock stuck((folders.bank() / jsfx::preset_folder_lock_name).string(), std::chrono::milliseconds(0));
     ASSERT_TRUE(stuck.locked());
     PresetInstance t;
     t.host.load_state(state_with_rows({{4, 2}}));

@@ -11,7 +11,6 @@
 #include <thread>
 #include <vector>
 
-#include "effect/presets/bank_lock.h"
 #include "platform/atomic_file.h"
 #include "runtime/gmem.h"
 #include "runtime/slots.h"
@@ -47,7 +46,7 @@ std::vector<std::string> files_in(const fs::path& folder) {
     std::vector<std::string> out;
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(folder, ec))
-        if (entry.path().filename() != tolvanek::folder_lock_name) out.push_back(entry.path().filename().string());
+        if (entry.path().filename() != jsfx::preset_folder_lock_name) out.push_back(entry.path().filename().string());
     std::sort(out.begin(), out.end());
     return out;
 }

@@ -54,11 +54,12 @@ protected:
     double load(double slot, double offset, double max_count) {
         return call(p, b::preset_load, {slot, offset, max_count});
     }
+    // The folder's entries but the folder lock's file.
     std::set<std::string> files() const {
         std::set<std::string> names;
         std::error_code ec;
         for (fs::directory_iterator it(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
-            names.insert(it->path().filename().string());
+            if (it->path().filename() != jsfx::preset_folder_lock_name) names.insert(it->path().filename().string());
         return names;
     }
     static std::string bytes_of(const fs::path& path) {
