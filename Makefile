@@ -1,11 +1,14 @@
 # The two commands of the README: `make demo` and `make test`.
-# `make sanitize` runs the tests under AddressSanitizer + UndefinedBehaviorSanitizer; `make bench` the benchmarks.
+# `make sanitize` runs the tests under AddressSanitizer + UndefinedBehaviorSanitizer; `make bench` the benchmarks;
+# `make fuzz` the fuzz targets for FUZZ_SECONDS.
 JOBS ?= $(shell nproc)
 BUILD ?= build
 SAN_BUILD ?= build-sanitize
 TSAN_BUILD ?= build-tsan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
 
-.PHONY: demo test sanitize tsan install-plugin bench deps build clean
+.PHONY: demo test sanitize tsan install-plugin bench deps build clean fuzz fuzz-deps
 
 deps:
 	scripts/setup-deps
@@ -47,5 +50,17 @@ install-plugin: build
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done
 
+# The state chunk reader and the user bank under libFuzzer for FUZZ_SECONDS (clang from Debian, in its own
+# configuration); the corpus stays in $(FUZZ_BUILD)/corpus between runs.
+fuzz-deps:
+	scripts/setup-deps scripts/debian-packages-fuzz.txt
+
+fuzz: fuzz-deps
+	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+	  -DCMAKE_CXX_COMPILER=clang++ -DTOLVANEK_FUZZ=ON
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_state_bank
+	mkdir -p $(FUZZ_BUILD)/corpus
+	$(FUZZ_BUILD)/fuzz/fuzz_state_bank -max_total_time=$(FUZZ_SECONDS) -timeout=10 $(FUZZ_BUILD)/corpus fuzz/seeds
+
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(TSAN_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)

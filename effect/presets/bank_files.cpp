@@ -33,6 +33,7 @@ bool slot_from_entry(const jsfx::PresetEntry& entry, std::vector<double>& slot) 
 }  // namespace
 
 std::string TOLVANEK_Program::bank_folder() {
+    if (!folder_of_locked_bank.empty()) return folder_of_locked_bank;
     if (jsfx::preset_folder().empty()) return {};
     try {
         return jsfx::preset_folder_for(read_string(ub_folder_string), gmem_name);

@@ -91,8 +91,10 @@ void load_bank_slots_from_files();
 // `before` is what the slot held before the change (86 values, or null for a slot that was free): only
 // files holding exactly that are this bank's to replace or remove.
 jsfx::SlotWrite publish_bank_slot(double slot, const double* before);
-// The bank's preset folder; "" without a root folder.
+// The bank's preset folder; "" without a root folder. While a sync or save holds the folder lock it is
+// the folder worked out before locking: the preset store's mutex is never taken under the folder lock.
 std::string bank_folder();
+std::string folder_of_locked_bank;
 // Frees every used bank slot whose values are not valid (the block may come from a damaged file).
 void free_invalid_bank_slots();
 // A state's rows with values that are not finite are dropped; the others held in range.

@@ -163,6 +163,18 @@ bool is_folder(const std::string& folder) {
     return !folder.empty() && jsfx::platform::entry_kind(folder) == jsfx::platform::EntryKind::directory;
 }
 
+// Names the folder that the file steps use while the folder lock is held.
+class LockedFolder {
+public:
+    LockedFolder(std::string& slot, const std::string& folder) : slot_(slot) { slot_ = folder; }
+    ~LockedFolder() { slot_.clear(); }
+    LockedFolder(const LockedFolder&) = delete;
+    LockedFolder& operator=(const LockedFolder&) = delete;
+
+private:
+    std::string& slot_;
+};
+
 }  // namespace
 
 void TOLVANEK_Program::sync_user_bank() {
@@ -170,6 +182,7 @@ void TOLVANEK_Program::sync_user_bank() {
     const std::string folder = bank_folder();
     const bool existed = is_folder(folder);
     const jsfx::PresetFolderLock folder_lock(folder, true);
+    const LockedFolder locked(folder_of_locked_bank, folder);
     sync_user_bank_locked(existed);
 }
 
@@ -235,6 +248,7 @@ void TOLVANEK_Program::save_user_slot(double slot) {
     const bool existed = is_folder(folder);
     // A delete needs no folder: a missing one is not made for it.
     const jsfx::PresetFolderLock folder_lock(folder, truth(user_row_used(slot)));
+    const LockedFolder locked(folder_of_locked_bank, folder);
     save_user_slot_locked(slot, existed);
 }
 
