@@ -8,7 +8,7 @@ TSAN_BUILD ?= build-tsan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 
-.PHONY: demo test sanitize tsan install-plugin bench deps build clean fuzz fuzz-deps
+.PHONY: demo test stress sanitize tsan install-plugin bench deps build clean fuzz fuzz-deps
 
 deps:
 	scripts/setup-deps
@@ -28,6 +28,10 @@ demo: build
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The tests of two processes on one preset folder at their full counts (3,000 saves per process).
+stress: build
+	TOLVANEK_STRESS=1 $(BUILD)/tests/test_effect --gtest_filter='UserBankProcesses.*'
 
 sanitize: deps
 	cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTOLVANEK_SANITIZE=ON

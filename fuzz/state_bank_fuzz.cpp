@@ -122,7 +122,14 @@ struct Fixture {
 };
 
 Fixture& fixture() {
-    static Fixture* f = new Fixture();
+    static Fixture* f = [] {
+        Fixture* made = new Fixture();  // never destroyed: libFuzzer ends the process with exit()
+        std::atexit([] {
+            std::error_code ec;
+            fs::remove_all(fixture().root, ec);
+        });
+        return made;
+    }();
     return *f;
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -106,11 +107,11 @@ TEST(UserBankProcesses, TwoProcessesRestoringProjectsAtOnceLoseNoPreset) {
 
 // The preset store's own save, from two processes into one slot under two names: after every save
 // that succeeded the slot holds a whole file (the other process may have replaced it, never emptied).
-// The benchmark target runs the full 3,000 saves per process (bench_user_bank_processes); here 300.
+// 300 saves per process here; `make stress` (TOLVANEK_STRESS set) runs the full 3,000.
 TEST(UserBankProcesses, TwoProcessesSavingOneSlotNeverLeaveItEmptyOrHalfWritten) {
-    constexpr int saves = 300;
+    const int saves = std::getenv("TOLVANEK_STRESS") ? 3000 : 300;
     BankFolders folders;
-    auto saver = [&folders](double marker, const char* name) {
+    auto saver = [&folders, saves](double marker, const char* name) {
         PresetInstance t;
         double* slot = &*jsfx::builtins::gmem(t.p, 1016);
         for (int i = 0; i < 86; ++i) slot[i] = marker;
