@@ -16,20 +16,7 @@ using jsfx::script::truth;
 
 namespace {
 
-constexpr double title_text = 10180;  // "T O L V A N E K"
-// Two-language texts: the English row's handle; the Russian row is the one before it.
-constexpr double description_text = 10182;
-constexpr double help_language_text = 10189;  // "Help language"
-constexpr double window_size_text = 10193;    // "Window size"
-constexpr double host_sizes_text = 10195;     // "The host sizes a JSFX window. ..."
-constexpr double close_hint_text = 10197;     // "Click anywhere else to close."
-constexpr double credit_lines[] = {10183, 10184};
-constexpr double link_text = 10185;
-constexpr double contact_lines[] = {10186, 10187};
-constexpr double language_captions[] = {10190, 10191};  // "English", "Русский"
-constexpr double percent_format = 10198;  // "%d%%" -- placeholder until the face texts are placed
-constexpr double ls_ver_string = 90000;   // #ls_ver
-constexpr double zk_string = 90026;       // #zk
+constexpr double language_captions[] = {TOLVANEK_Program::lit_english, TOLVANEK_Program::lit_russian};
 
 constexpr double zooms[] = {0.5, 0.75, 1.0, 1.25, 1.5};
 constexpr int zoom_count = 5;
@@ -61,7 +48,6 @@ void TOLVANEK_Program::about_box_pointer() {
 
 void TOLVANEK_Program::draw_about_box() {
     if (!truth(show_about)) return;
-    const double russian = truth(help_lang) ? 1 : 0;
     const double pixel = sc > 0 ? 1 / sc : 0;  // one window pixel in layout units
 
     call_builtin(jsfx::builtins::gfx_set, 0.0, 0.0, 0.0, 0.62);
@@ -73,28 +59,28 @@ void TOLVANEK_Program::draw_about_box() {
 
     set_display_font(18 * u);
     set_gold_color(1);
-    draw_panel_text(ax + 20 * u, ay + 26 * u, title_text);
+    draw_panel_text(ax + 20 * u, ay + 26 * u, lit_about_title);
     set_ui_font(9, 1);
     set_rgb255(201, 162, 74);
     draw_panel_text(ax + 216 * u, ay + 27 * u, ls_ver_string);
 
     set_ui_font(9, 0);
     set_rgb255(214, 216, 220);
-    draw_wrapped_text(ax + 20 * u, ay + 50 * u, ay + 64 * u, aw - 40 * u, description_text - russian);
-    draw_panel_text(ax + 20 * u, ay + 82 * u, credit_lines[0]);
-    draw_panel_text(ax + 20 * u, ay + 99 * u, credit_lines[1]);
+    draw_wrapped_text(ax + 20 * u, ay + 50 * u, ay + 64 * u, aw - 40 * u, by_language(lit_about_description_ru, lit_about_description_en));
+    draw_panel_text(ax + 20 * u, ay + 82 * u, lit_about_line_1);
+    draw_panel_text(ax + 20 * u, ay + 99 * u, lit_about_line_2);
     set_rgb255(236, 200, 112);
-    draw_panel_text(ax + 20 * u, ay + 124 * u, link_text);
+    draw_panel_text(ax + 20 * u, ay + 124 * u, lit_about_line_3);
     if (truth(asite_hot))
         call_builtin(jsfx::builtins::gfx_line, screen_x(ax + 20 * u), screen_y(ay + 131 * u), screen_x(ax + 112 * u),
                      screen_y(ay + 131 * u));
     set_rgb255(214, 216, 220);
-    draw_panel_text(ax + 20 * u, ay + 146 * u, contact_lines[0]);
-    draw_panel_text(ax + 20 * u, ay + 163 * u, contact_lines[1]);
+    draw_panel_text(ax + 20 * u, ay + 146 * u, lit_about_line_4);
+    draw_panel_text(ax + 20 * u, ay + 163 * u, lit_about_line_5);
 
     set_ui_font(8.5, 0);
     set_rgb255(140, 144, 152);
-    draw_panel_text(ax + 20 * u, alang_y + alang_h / 2, help_language_text - russian);
+    draw_panel_text(ax + 20 * u, alang_y + alang_h / 2, by_language(lit_help_language_ru, lit_help_language_en));
     for (i = 0; i < 2; i += 1) {
         const bool selected = eq(help_lang, i);
         if (selected)
@@ -114,12 +100,12 @@ void TOLVANEK_Program::draw_about_box() {
 
     set_ui_font(8.5, 0);
     set_rgb255(140, 144, 152);
-    draw_panel_text(ax + 20 * u, asize_y + alang_h / 2, window_size_text - russian);
+    draw_panel_text(ax + 20 * u, asize_y + alang_h / 2, by_language(lit_window_size_ru, lit_window_size_en));
     if (!truth(gfx_host_resize)) {
         set_ui_font(8, 0);
         set_rgb255(140, 144, 152);
         draw_wrapped_text(alang_x, asize_y + 5 * u, asize_y + 19 * u, aw - 16 - alang_x + ax,
-                          host_sizes_text - russian);
+                          by_language(lit_host_sizes_ru, lit_host_sizes_en));
     } else {
         const double applied = gfx_zoom / std::max(1.0, gfx_zoom_os);  // the zoom without the screen's scale
         for (i = 0; i < zoom_count; i += 1) {
@@ -132,7 +118,7 @@ void TOLVANEK_Program::draw_about_box() {
             else
                 set_rgb255(48, 50, 56);
             draw_pill(about_size_x(i), asize_y, asw, alang_h, 3 * u);
-            format_into(zk_string, percent_format, zk_ * 100);
+            format_into(zk_string, lit_percent_format, zk_ * 100);
             set_ui_font(8.5, 1);
             if (selected)
                 set_rgb255(30, 26, 18);
@@ -144,5 +130,5 @@ void TOLVANEK_Program::draw_about_box() {
 
     set_ui_font(8, 0);
     set_rgb255(140, 144, 152);
-    draw_panel_text(ax + 20 * u, ay + ah - 18 * u, close_hint_text - russian);
+    draw_panel_text(ax + 20 * u, ay + ah - 18 * u, by_language(lit_click_to_close_ru, lit_click_to_close_en));
 }

@@ -25,26 +25,7 @@ using jsfx::script::truth;
 
 namespace {
 
-constexpr double user_label_format = 10086;  // "User %d"
-constexpr double arial_face = 10087;         // "Arial"
-// Two-language texts: the English row's handle; the Russian row is the one before it.
-constexpr double title_text = 10089;         // "Preset name"
-constexpr double placeholder_text = 10091;   // "Enter a name..."
-constexpr double cancel_text = 10093;        // "Cancel"
-constexpr double save_text = 10095;          // "Save"
-constexpr double delete_question = 10175;    // "Delete preset \"%s\"?"
-constexpr double delete_warning = 10177;     // "It goes from every TOLVANEK. This can't be undone."
-constexpr double delete_text = 10179;        // "Delete"
 
-constexpr double pt_tail_string = 90003;     // #pt_tail
-constexpr double pt_char_string = 90004;     // #pt_char
-constexpr double pt_byte_string = 90005;     // #pt_byte
-constexpr double pt_measure_string = 90006;  // #pt_measure
-constexpr double pt_visible_string = 90007;  // #pt_visible
-constexpr double name_edit_string = 90008;   // #name_edit
-constexpr double name_show_string = 90009;   // #name_show
-constexpr double un_string = 90024;          // #un
-constexpr double name_label_string = 90025;  // #name_label
 
 constexpr double dialog_font = 19;
 constexpr int32_t max_steps = jsfx::script::max_loop_passes;
@@ -96,7 +77,7 @@ void TOLVANEK_Program::caret_to_end() {
 
 void TOLVANEK_Program::commit_name_edit() {
     if (!(name_edit_slot >= 0)) return;
-    if (string_length(name_edit_string) == 0) format_into(name_edit_string, user_label_format, name_edit_slot + 1);
+    if (string_length(name_edit_string) == 0) format_into(name_edit_string, lit_user_format, name_edit_slot + 1);
     set_user_preset_name(name_edit_slot, name_edit_string);
     name_saved_slot = name_edit_slot;
     name_edit_slot = -1;
@@ -266,7 +247,6 @@ void TOLVANEK_Program::draw_name_dialog() {
     const double k = name_scale;
     const double W = std::min(340 * k, gfx_w - 24 * k), H = 128 * k;
     const double X = std::floor((gfx_w - W) / 2), Y = std::floor((gfx_h - H) / 2);
-    const double russian = truth(help_lang) ? 1 : 0;
     gfx_dest = -1;
 
     call_builtin(jsfx::builtins::gfx_set, 0.0, 0.0, 0.0, 0.55);
@@ -276,11 +256,11 @@ void TOLVANEK_Program::draw_name_dialog() {
     call_builtin(jsfx::builtins::gfx_set, 0.79, 0.64, 0.36, 1.0);
     call_builtin(jsfx::builtins::gfx_rect, X, Y, W, H, 0.0);
 
-    call_builtin(jsfx::builtins::gfx_setfont, dialog_font, arial_face, 14 * k);
+    call_builtin(jsfx::builtins::gfx_setfont, dialog_font, lit_arial, 14 * k);
     call_builtin(jsfx::builtins::gfx_set, 0.92, 0.92, 0.92, 1.0);
     gfx_x = X + 18 * k;
     gfx_y = Y + 13 * k;
-    draw_string(title_text - russian);
+    draw_string(by_language(lit_preset_name_ru, lit_preset_name_en));
 
     const double FX = X + 18 * k, FY = Y + 38 * k, FW = W - 36 * k, FH = 30 * k;
     call_builtin(jsfx::builtins::gfx_set, 0.05, 0.06, 0.07, 1.0);
@@ -297,7 +277,7 @@ void TOLVANEK_Program::draw_name_dialog() {
         copy_string(name_show_string, pt_visible_string);
     } else {
         call_builtin(jsfx::builtins::gfx_set, 0.5, 0.53, 0.56, 1.0);
-        copy_string(name_show_string, placeholder_text - russian);
+        copy_string(name_show_string, by_language(lit_enter_name_ru, lit_enter_name_en));
     }
     gfx_x = FX + 9 * k;
     gfx_y = FY + std::floor((30 * k - gfx_texth) / 2);
@@ -328,9 +308,9 @@ void TOLVANEK_Program::draw_name_dialog() {
         draw_string(text);
     };
     call_builtin(jsfx::builtins::gfx_set, 0.95, 0.95, 0.95, 1.0);
-    caption(CX, cancel_text - russian);
+    caption(CX, by_language(lit_cancel_ru, lit_cancel_en));
     call_builtin(jsfx::builtins::gfx_set, 0.08, 0.09, 0.1, 1.0);
-    caption(SX, save_text - russian);
+    caption(SX, by_language(lit_save_ru, lit_save_en));
 
     if (!left_down) {
         name_edit_fresh = 0;
@@ -388,19 +368,18 @@ void TOLVANEK_Program::delete_confirm_pointer() {
 
 void TOLVANEK_Program::draw_delete_confirmation() {
     if (!eq(pm_open, 3)) return;
-    const double russian = truth(help_lang) ? 1 : 0;
     call_builtin(jsfx::builtins::gfx_set, 0.0, 0.0, 0.0, 0.45);
     call_builtin(jsfx::builtins::gfx_rect, 0.0, 0.0, gfx_w, gfx_h);
     draw_panel(cf_x, cf_y, cf_w, cf_h);
 
     user_preset_label(pm_del, name_label_string);
-    format_into(un_string, delete_question - russian, name_label_string);
+    format_into(un_string, by_language(lit_delete_title_ru, lit_delete_title_en), name_label_string);
     set_ui_font(10, 1);
     set_rgb255(236, 200, 112);
     draw_panel_text(cf_x + 14 * u, cf_y + 20 * u, un_string);
     set_ui_font(8.5, 0);
     set_rgb255(214, 216, 220);
-    draw_panel_text(cf_x + 14 * u, cf_y + 40 * u, delete_warning - russian);
+    draw_panel_text(cf_x + 14 * u, cf_y + 40 * u, by_language(lit_delete_warning_ru, lit_delete_warning_en));
 
     if (pm_hit == 0)
         set_rgb255(62, 64, 70);
@@ -409,7 +388,7 @@ void TOLVANEK_Program::draw_delete_confirmation() {
     draw_pill(cf_cx, cf_by, cf_bw, cf_bh, 6 * u);
     set_ui_font(9, 1);
     set_rgb255(214, 216, 220);
-    draw_button_text(cf_cx + cf_bw / 2, cf_by + cf_bh / 2, cancel_text - russian);
+    draw_button_text(cf_cx + cf_bw / 2, cf_by + cf_bh / 2, by_language(lit_cancel_ru, lit_cancel_en));
 
     if (pm_hit == 1)
         call_builtin(jsfx::builtins::gfx_set, 0.8, 0.22, 0.18, 1.0);
@@ -417,5 +396,5 @@ void TOLVANEK_Program::draw_delete_confirmation() {
         call_builtin(jsfx::builtins::gfx_set, 0.68, 0.18, 0.15, 1.0);
     draw_pill(cf_dx, cf_by, cf_bw, cf_bh, 6 * u);
     call_builtin(jsfx::builtins::gfx_set, 1.0, 1.0, 1.0, 1.0);
-    draw_button_text(cf_dx + cf_bw / 2, cf_by + cf_bh / 2, delete_text - russian);
+    draw_button_text(cf_dx + cf_bw / 2, cf_by + cf_bh / 2, by_language(lit_delete_ru, lit_delete_en));
 }

@@ -24,16 +24,9 @@ using jsfx::script::truth;
 
 namespace {
 
-constexpr double user_label_format = 10086;     // "User %d"
-constexpr double default_label = 10001;         // "Default" (factory row 0's name)
-constexpr double category_labels[] = {10001, 10165, 10166, 10167, 10168};
-constexpr double submenu_mark = 10169;          // ">"
-constexpr double bank_full_format = 10170;      // "%d presets: delete one first"
-constexpr double save_current_label = 10171;    // "+  Save current as new..."
-constexpr double replace_format = 10172;        // "Replace \"%s\""
-constexpr double save_new_label = 10173;        // "+  Save as new..."
-constexpr double un_string = 90024;             // #un
-constexpr double name_label_string = 90025;     // #name_label
+// Rows 1 to 4 of the category column; row 0 is named by factory row 0 ("Default").
+constexpr double category_labels[] = {TOLVANEK_Program::lit_factory, TOLVANEK_Program::lit_harmonizer,
+                                      TOLVANEK_Program::lit_split, TOLVANEK_Program::lit_user};
 
 constexpr int user_category = 4;
 constexpr int category_rows = 5;
@@ -71,13 +64,17 @@ double TOLVANEK_Program::category_count(double category) {
 
 double TOLVANEK_Program::user_preset_label(double slot, double dest) {
     user_preset_name(slot, dest);
-    if (string_length(dest) == 0) format_into(dest, user_label_format, slot + 1);
+    if (string_length(dest) == 0) format_into(dest, lit_user_format, slot + 1);
     return dest;
 }
 
 void TOLVANEK_Program::save_as_new_preset() {
     const double slot = first_free_user_slot();
     if (slot >= 0) edit_preset_name(slot);
+}
+
+double TOLVANEK_Program::by_language(double russian, double english) {
+    return truth(help_lang) ? russian : english;
 }
 
 void TOLVANEK_Program::format_into(double dest, double format, double value) {
@@ -221,11 +218,12 @@ void TOLVANEK_Program::draw_preset_menu() {
             current = factory_current && eq(preset_category(preset_current - preset_default), row);
         else
             current = truth(current_is_user_preset());
-        draw_menu_item(category_labels[row], jsfx::script::as_bool(eq(row, pm_hit_l)), current, pm_x, pm_yy, pm_lw, 0);
+        const double label = row == 0 ? mem(*this, fact_nm) : category_labels[row - 1];
+        draw_menu_item(label, jsfx::script::as_bool(eq(row, pm_hit_l)), current, pm_x, pm_yy, pm_lw, 0);
         if (row >= 1) {
             set_ui_font(11, 0);
             set_rgb255(140, 144, 152);
-            draw_panel_text(pm_x + pm_lw - 14 * u, pm_yy + pm_rh / 2, submenu_mark);
+            draw_panel_text(pm_x + pm_lw - 14 * u, pm_yy + pm_rh / 2, lit_submenu_mark);
         }
     }
 
@@ -257,10 +255,10 @@ void TOLVANEK_Program::draw_preset_menu() {
             }
         } else {
             if (first_free_user_slot() < 0) {
-                format_into(un_string, bank_full_format, num_user);
+                format_into(un_string, lit_bank_full, num_user);
                 draw_menu_item(un_string, 0, 0, pm_rx, pm_yy, pmr_w, 1);
             } else {
-                draw_menu_item(save_current_label, hover, 0, pm_rx, pm_yy, pmr_w, 0);
+                draw_menu_item(lit_save_current_as_new, hover, 0, pm_rx, pm_yy, pmr_w, 0);
             }
             if (pm_un > 0) {
                 set_rgb255(60, 62, 68);
@@ -287,9 +285,9 @@ void TOLVANEK_Program::draw_preset_menu() {
 void TOLVANEK_Program::draw_save_menu() {
     draw_panel(sm_x, pm_y, sm_w, 2 * pm_rh + 6);
     user_preset_label(preset_current - snap_user, name_label_string);
-    format_into(un_string, replace_format, name_label_string);
+    format_into(un_string, lit_replace_format, name_label_string);
     draw_menu_item(un_string, jsfx::script::as_bool(pm_hit == 0), 0, sm_x, pm_y + 3, sm_w, 0);
     const bool full = first_free_user_slot() < 0;
-    draw_menu_item(save_new_label, jsfx::script::as_bool(pm_hit == 1 && !full), 0, sm_x, pm_y + 3 + pm_rh, sm_w,
+    draw_menu_item(lit_save_as_new, jsfx::script::as_bool(pm_hit == 1 && !full), 0, sm_x, pm_y + 3 + pm_rh, sm_w,
                    jsfx::script::as_bool(full));
 }

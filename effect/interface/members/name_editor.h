@@ -3,6 +3,14 @@
 // The editor is open while `name_edit_slot` >= 0. It edits `#name_edit` (UTF-8 bytes) with the caret
 // `pt_pos`, a byte index that always stands at a character boundary; a name holds at most
 // `user_name_len` - 1 bytes.
+static constexpr double pt_tail_string = 90003;     // #pt_tail
+static constexpr double pt_char_string = 90004;     // #pt_char
+static constexpr double pt_byte_string = 90005;     // #pt_byte
+static constexpr double pt_measure_string = 90006;  // #pt_measure
+static constexpr double pt_visible_string = 90007;  // #pt_visible
+static constexpr double name_edit_string = 90008;   // #name_edit
+static constexpr double name_show_string = 90009;   // #name_show
+
 void poll_name_keys();
 // Opens the editor on user slot `slot` (0..97) with its stored name; 1 when opened, 0 for any other slot.
 double edit_preset_name(double slot);

@@ -1,6 +1,11 @@
 // The preset menu and the save menu (preset_menu.cpp). Both are drawn over the pedal and the bars and
 // take every press while they are open (`pm_open` 1 and 2); their geometry is the bar metrics that the
 // pointer prologue sets every frame.
+// Named strings of the menus and dialogs.
+static constexpr double un_string = 90024;          // #un
+static constexpr double name_label_string = 90025;  // #name_label
+static constexpr double zk_string = 90026;          // #zk
+
 void draw_preset_menus();
 void preset_menu_pointer();
 void save_menu_pointer();
@@ -22,5 +27,7 @@ double category_first_preset(double category);
 double category_count(double category);
 // Submenu rows that fit (`pm_vis`) and the top of the first (`pm_ry`) for `pm_cat` and `pm_n`.
 void place_submenu();
+// The text of the help language: `russian` while `help_lang` is set, else `english`.
+double by_language(double russian, double english);
 // sprintf of one value into the string `dest`.
 void format_into(double dest, double format, double value);
