@@ -15,15 +15,13 @@ struct Pedal {
     TOLVANEK_Program& p = d.p;
     int held = 0;  // the modifiers of the gesture in progress
 
+    // The drawing context resets the mouse variables in its first frame, so the pedal starts with an idle one.
+    Pedal() { frame(-1, -1); }
+
     // One frame with the pointer at (x, y); `cap` as the view writes `mouse_cap`.
     void frame(double x, double y, int cap = 0, double wheel = 0) {
-        // The pointer prologue as the dispatcher computes it, for the stubbed prologue.
-        p.lx = x;
-        p.ly = y;
-        p.down = cap & FrameDriver::mouse_left;
-        p.press = (p.down != 0 && p.was_down == 0) ? 1 : 0;
-        p.fine = (cap & (FrameDriver::mouse_control | FrameDriver::mouse_shift)) ? 0.15 : 1;
-        p.ui_took = 0;
+        p.sc = 1;  // the layout of the driver's window, for the stubbed layout step
+        p.ox = p.oy = 0;
         d.frame(x, y, cap, wheel);
     }
 
@@ -40,6 +38,15 @@ struct Pedal {
     void double_click(double x, double y) {
         click(x, y);
         click(x, y);
+    }
+    // A press at (x0, y0), `steps` frames on the straight way to (x1, y1), the release there.
+    void drag(double x0, double y0, double x1, double y1, int steps = 10, int modifiers = 0) {
+        press(x0, y0, modifiers);
+        for (int k = 1; k <= steps; ++k) {
+            const double f = static_cast<double>(k) / steps;
+            move(x0 + (x1 - x0) * f, y0 + (y1 - y0) * f);
+        }
+        release(x1, y1);
     }
     void wheel(double x, double y, double notches, int modifiers = 0) { frame(x, y, modifiers, 120 * notches); }
 
