@@ -39,7 +39,7 @@ double row_at(double offset, double row_h, double rows) {
 }  // namespace
 
 double TOLVANEK_Program::preset_category(double row) {
-    if (row < 1) return 0;
+    if (eq(row, 0)) return 0;
     if (row < fc_harm) return 1;
     if (row < fc_split) return 2;
     return 3;
