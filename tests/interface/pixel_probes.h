@@ -22,8 +22,9 @@ inline int red(uint32_t c) { return static_cast<int>(c >> 16 & 255); }
 inline int green(uint32_t c) { return static_cast<int>(c >> 8 & 255); }
 inline int blue(uint32_t c) { return static_cast<int>(c & 255); }
 
-// Whether any pixel within `r` pixels of (x, y) has exactly `colour`.
-inline bool colour_near(FrameDriver& d, double x, double y, uint32_t colour, int r = 1) {
+// Whether any pixel within `r` pixels of (x, y) of `d` (anything with pixel(x, y)) has exactly `colour`.
+template <typename Frame>
+bool colour_near(Frame& d, double x, double y, uint32_t colour, int r = 1) {
     for (int py = static_cast<int>(y) - r; py <= static_cast<int>(y) + r; ++py)
         for (int px = static_cast<int>(x) - r; px <= static_cast<int>(x) + r; ++px)
             if (d.pixel(px, py) == colour) return true;
