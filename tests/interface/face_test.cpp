@@ -107,6 +107,21 @@ TEST(FaceFonts, SizesNeverFallBelowSixPixels) {
     EXPECT_GT(six[0], 0);
 }
 
+TEST(FaceFonts, EachSetterAsksForItsFaceInItsSlot) {
+    FrameDriver d;
+    d.frame();
+    d.p.set_display_font(21);
+    d.p.set_label_font(9.5);
+    d.p.set_ui_font(9, 1);
+    // Slots are 1-based in the script: 2, 3 and 4.
+    EXPECT_EQ(d.gfx.fonts[1].face, "Futura");
+    EXPECT_EQ(d.gfx.fonts[1].size, 21);
+    EXPECT_EQ(d.gfx.fonts[2].face, "Arial");
+    EXPECT_EQ(d.gfx.fonts[2].size, 9);
+    EXPECT_EQ(d.gfx.fonts[3].face, "Arial");
+    EXPECT_EQ(d.gfx.fonts[3].size, 12);
+}
+
 // The program's embedded-file table with one sheet's id changed, so the lookup of that sheet fails.
 struct MissingSheet {
     std::array<jsfx::EmbeddedFile, TOLVANEK_Program::embedded_file_count> files;
