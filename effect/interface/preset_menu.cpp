@@ -13,3 +13,5 @@ void TOLVANEK_Program::draw_menu_item(double, double, double, double, double, do
 void TOLVANEK_Program::user_preset_label(double, double) {}
 
 void TOLVANEK_Program::save_as_new_preset() {}
+
+double TOLVANEK_Program::preset_category(double) { return 0; }
