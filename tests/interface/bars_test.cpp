@@ -282,7 +282,9 @@ TEST(HelpLine, WrapsAtTheLastBlankThatFitsOrDrawsTheWholeTextOnTheFirstLine) {
             }
         }
         EXPECT_EQ(lines, c.lines);
-        if (!ys.empty()) EXPECT_DOUBLE_EQ(ys[0], c.first_y - height / 2);
+        if (!ys.empty()) {
+            EXPECT_DOUBLE_EQ(ys[0], c.first_y - height / 2);
+        }
     }
 }
 
