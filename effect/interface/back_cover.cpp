@@ -26,36 +26,6 @@ constexpr double back_parts_sheet = 13;
 constexpr double readout_string = 90018;     // #dmv
 constexpr double key_letter_string = 90019;  // #dmk
 
-// Texts of the back cover (placeholders until the shared literal handles land).
-constexpr double key_c_literal = 10129;               // "C"
-constexpr double key_d_literal = 10130;               // "D"
-constexpr double key_e_literal = 10131;               // "E"
-constexpr double key_f_literal = 10132;               // "F"
-constexpr double key_g_literal = 10133;               // "G"
-constexpr double key_a_literal = 10134;               // "A"
-constexpr double key_b_literal = 10135;               // "B"
-constexpr double sharp_literal = 10136;               // "#"
-constexpr double first_scale_literal = 10137;         // "MAJOR" .. "BLUES", eight rows
-constexpr double mix_readout_literal = 10145;         // "MIX %d"
-constexpr double wet_readout_literal = 10146;         // "WET %d%%"
-constexpr double voice_off_readout_literal = 10147;   // "V%d OFF"
-constexpr double voice_up_readout_literal = 10148;    // "V%d +%d"
-constexpr double voice_down_readout_literal = 10149;  // "V%d %d"
-constexpr double key_label_literal = 10150;           // "KEY"
-constexpr double scale_label_literal = 10151;         // "SCALE"
-constexpr double mix_label_literal = 10117;           // "MIX"
-constexpr double off_label_literal = 10123;           // "OFF"
-constexpr double on_label_literal = 10152;            // "ON"
-constexpr double harmony_label_literal = 10153;       // "HARMONY"
-constexpr double v1_label_literal = 10154;            // "V1"
-constexpr double v2_label_literal = 10154;            // "V2"
-constexpr double v3_label_literal = 10154;            // "V3"
-constexpr double dry_wet_label_literal = 10154;       // "DRY/WET"
-constexpr double lock_label_literal = 10154;          // "LOCK"
-constexpr double spread_label_literal = 10155;        // "SPREAD"
-constexpr double caption_literal = 10156;             // "TOLVANEK  REV B"
-constexpr double close_literal = 10157;               // "CLOSE"
-
 // The board's controls (layout units).
 constexpr double mix_x = 254.62, mix_y = 328.385, mix_radius = 34;
 constexpr double voice_radius = 20;
@@ -135,17 +105,17 @@ void TOLVANEK_Program::draw_back_cover() {
     bd = drag >= 20 ? drag : 0;
     if (eq(bd, 0)) {
         bk = nearest_whole(slider_var(11));
-        const double letter = bk <= 1    ? key_c_literal
-                              : bk <= 3  ? key_d_literal
-                              : eq(bk, 4) ? key_e_literal
-                              : bk <= 6  ? key_f_literal
-                              : bk <= 8  ? key_g_literal
-                              : bk <= 10 ? key_a_literal
-                                         : key_b_literal;
+        const double letter = bk <= 1    ? lit_letter_c
+                              : bk <= 3  ? lit_letter_d
+                              : eq(bk, 4) ? lit_letter_e
+                              : bk <= 6  ? lit_letter_f
+                              : bk <= 8  ? lit_letter_g
+                              : bk <= 10 ? lit_letter_a
+                                         : lit_letter_b;
         copy_string(key_letter_string, letter);
         draw_dot_matrix_text(key_letter_string, 178, 209.5, 3, 2);
         const bool sharp = eq(bk, 1) || eq(bk, 3) || eq(bk, 6) || eq(bk, 8) || eq(bk, 10);
-        draw_dot_matrix_text(sharp_literal, 194.5, 209.5, 1.25, sharp ? 2 : 0);
+        draw_dot_matrix_text(lit_sharp, 194.5, 209.5, 1.25, sharp ? 2 : 0);
 
         bk_hu = hit_back_rect(174, 186, 20, 14);
         bk_hd = hit_back_rect(174, 234, 20, 14);
@@ -165,22 +135,22 @@ void TOLVANEK_Program::draw_back_cover() {
         bk_hm = truth(hit_back_rect(212, 185, 108, 64)) ? (lx >= 266 ? 1 : 0) + 2 * std::floor((ly - 185) / 16) : -1;
         for (i = 0; i <= 7; i += 1) {
             const double style = eq(i, bk_sel) ? 2 : eq(i, bk_hm) ? 3 : 1;
-            draw_dot_matrix_text(first_scale_literal + i, std::fmod(i, 2) == 0 ? 215 : 269,
+            draw_dot_matrix_text(lit_major + i, std::fmod(i, 2) == 0 ? 215 : 269,
                                  189 + 16 * std::floor(i / 2), 1.25, style);
         }
     } else {
         if (eq(bd, 20)) {
-            call_builtin(jsfx::builtins::sprintf, readout_string, mix_readout_literal, nearest_whole(slider_var(9)));
+            call_builtin(jsfx::builtins::sprintf, readout_string, lit_mix_readout, nearest_whole(slider_var(9)));
         } else if (eq(bd, 24)) {
-            call_builtin(jsfx::builtins::sprintf, readout_string, wet_readout_literal, nearest_whole(slider_var(18)));
+            call_builtin(jsfx::builtins::sprintf, readout_string, lit_wet_readout, nearest_whole(slider_var(18)));
         } else {
             const double k = bd - 20;
             bv = nearest_whole(slider_var(static_cast<int>(std::clamp(k, 1.0, 3.0)) + 12));
             if (eq(bv, 0))
-                call_builtin(jsfx::builtins::sprintf, readout_string, voice_off_readout_literal, k);
+                call_builtin(jsfx::builtins::sprintf, readout_string, lit_voice_off_readout, k);
             else
                 call_builtin(jsfx::builtins::sprintf, readout_string,
-                             bv > 0 ? voice_up_readout_literal : voice_down_readout_literal, k, bv);
+                             bv > 0 ? lit_voice_up_readout : lit_voice_down_readout, k, bv);
         }
         draw_dot_matrix_text(readout_string, 248.6 - 6.3 * string_length(readout_string), 212, 2.1, 2);
     }
@@ -214,19 +184,19 @@ void TOLVANEK_Program::draw_back_cover() {
     set_label_font(9.5);
     set_cream_color(0.85);
     static constexpr Label labels[] = {
-        {key_label_literal, 348.7, 183.4},    {scale_label_literal, 349.3, 271.7}, {mix_label_literal, 207.5, 328.3},
-        {off_label_literal, 211.6, 405.2},    {on_label_literal, 298.6, 405.2},    {harmony_label_literal, 255.1, 426.7},
-        {v1_label_literal, 165.3, 519.5},     {v2_label_literal, 226.7, 519.5},    {v3_label_literal, 286.7, 519.5},
-        {dry_wet_label_literal, 346.7, 519.5}, {lock_label_literal, 209, 577.2},   {spread_label_literal, 322.4, 610},
+        {lit_key, 348.7, 183.4},    {lit_scale, 349.3, 271.7}, {lit_mix, 207.5, 328.3},
+        {lit_off, 211.6, 405.2},    {lit_on, 298.6, 405.2},    {lit_harmony, 255.1, 426.7},
+        {lit_v1, 165.3, 519.5},     {lit_v2, 226.7, 519.5},    {lit_v3, 286.7, 519.5},
+        {lit_dry_wet, 346.7, 519.5}, {lit_lock, 209, 577.2},   {lit_spread, 322.4, 610},
     };
     for (const Label& label : labels) draw_plate_label(label.x, label.y, label.text);
 
     set_label_font(8);
     set_cream_color(0.6);
-    draw_plate_label(254.5, 168.7, caption_literal);
+    draw_plate_label(254.5, 168.7, lit_board_caption);
     set_display_font(11);
     set_gold_color(0.9);
-    draw_plate_label(366, 662.5, close_literal);
+    draw_plate_label(366, 662.5, lit_close);
 }
 
 void TOLVANEK_Program::handle_back_pointer() {

@@ -33,28 +33,6 @@ constexpr double status_string_2 = 90015;     // #fs2
 constexpr double mix_line_string = 90016;     // #fs3
 constexpr double status_string_4 = 90017;     // #fs4
 
-// Texts of the face (placeholders until the shared literal handles land).
-constexpr double plus_number_literal = 10109;        // "+%d"
-constexpr double minus_number_literal = 10110;       // "\u2212%d"
-constexpr double zero_literal = 10111;               // "0"
-constexpr double step_literal = 10112;               // "STEP"
-constexpr double free_literal = 10113;               // "FREE"
-constexpr double tune_literal = 10114;               // "TUNE"
-constexpr double oct_literal = 10115;                // "OCT"
-constexpr double play_literal = 10116;               // "PLAY"
-constexpr double mix_literal = 10117;                // "MIX"
-constexpr double dry_literal = 10118;                // "DRY"
-constexpr double sub_literal = 10119;                // "SUB"
-constexpr double up_literal = 10120;                 // "UP"
-constexpr double khz_format_literal = 10121;         // "%.1f kHz"
-constexpr double hz_format_literal = 10122;          // "%d Hz"
-constexpr double off_literal = 10123;                // "OFF"
-constexpr double voice_up_format_literal = 10124;    // "V%d(+%d)"
-constexpr double voice_down_format_literal = 10125;  // "V%d(%d)"
-constexpr double mix_spread_format_literal = 10126;  // "%d%% S"
-constexpr double mix_format_literal = 10127;         // "%d%%"
-constexpr double spread_mark_literal = 10128;        // "S"
-
 constexpr double double_click_seconds = 0.35;
 constexpr double double_click_distance = 6;
 
@@ -72,6 +50,10 @@ double TOLVANEK_Program::toggled(double v) { return truth(v) ? 0.0 : 1.0; }
 double TOLVANEK_Program::nearest_whole(double v) { return std::floor(v + 0.5); }
 
 double TOLVANEK_Program::blit_radians(double degrees) { return degrees * (std::numbers::pi / 180.0); }
+
+void TOLVANEK_Program::copy_string_from(double dest, double source, double offset) {
+    jsfx::builtins::strcpy_from(*this, &dest, &source, &offset);
+}
 
 void TOLVANEK_Program::blit_part(double angle, double x, double y, double source_x, double source_y, double w,
                                  double h) {
@@ -110,11 +92,11 @@ void TOLVANEK_Program::draw_cut_knob(double x, double y, double value, double ma
     set_display_font(11);
     const bool active = low ? value > 20.5 : value < 19999;
     if (!active)
-        copy_string(cut_readout_string, off_literal);
+        copy_string(cut_readout_string, lit_off);
     else if (value >= 1000)
-        call_builtin(jsfx::builtins::sprintf, cut_readout_string, khz_format_literal, value / 1000);
+        call_builtin(jsfx::builtins::sprintf, cut_readout_string, lit_khz_format, value / 1000);
     else
-        call_builtin(jsfx::builtins::sprintf, cut_readout_string, hz_format_literal, nearest_whole(value));
+        call_builtin(jsfx::builtins::sprintf, cut_readout_string, lit_hz_format, nearest_whole(value));
     draw_plate_label(x, y + 32, cut_readout_string);
     draw_knob(position * 280 - 140, x, y, source_x, 82);
 }
@@ -133,11 +115,13 @@ void TOLVANEK_Program::draw_face_controls() {
     set_display_font(11);
     for (i = -15; i <= 15; i += 3) {
         if (i > 0)
-            call_builtin(jsfx::builtins::sprintf, dial_number_string, plus_number_literal, std::fabs(i));
+            call_builtin(jsfx::builtins::sprintf, dial_number_string, lit_plus_format, std::fabs(i));
         else if (i < 0)
-            call_builtin(jsfx::builtins::sprintf, dial_number_string, minus_number_literal, std::fabs(i));
-        else
-            copy_string(dial_number_string, zero_literal);
+            call_builtin(jsfx::builtins::sprintf, dial_number_string, lit_minus_format, std::fabs(i));
+        else {  // "0" is the "+0" label without its sign
+            call_builtin(jsfx::builtins::sprintf, dial_number_string, lit_plus_format, 0.0);
+            copy_string_from(dial_number_string, dial_number_string, 1);
+        }
         const double a = pitch_angle(i);
         draw_plate_label(polar_x(dcx, 63, a), polar_y(dcy, 63, a), dial_number_string);
     }
@@ -146,14 +130,14 @@ void TOLVANEK_Program::draw_face_controls() {
 
     set_display_font(12.5);
     set_gold_color(0.95);
-    draw_plate_label(203, 397, step_literal);
-    draw_plate_label(308, 397, free_literal);
+    draw_plate_label(203, 397, lit_step);
+    draw_plate_label(308, 397, lit_free);
     blit_part(0, truth(slider_var(2)) ? 242.5 : 266.5, 397, 520, 0, 62, 48);
 
-    draw_plate_label(159.5, 444, tune_literal);
-    draw_plate_label(159.5, 523, oct_literal);
-    draw_plate_label(354.5, 444, play_literal);
-    draw_plate_label(354.5, 523, mix_literal);
+    draw_plate_label(159.5, 444, lit_tune);
+    draw_plate_label(159.5, 523, lit_oct);
+    draw_plate_label(354.5, 444, lit_play);
+    draw_plate_label(354.5, 523, lit_mix);
     blit_part(0, 159.5, 483.5, eq(slider_var(3), 1) ? 384 : 256, 0, 128, 128);
     blit_part(0, 354.5, 483.5, eq(slider_var(5), 3) ? 384 : 256, 600, 128, 128);
 
@@ -161,10 +145,10 @@ void TOLVANEK_Program::draw_face_controls() {
     for (const double a : {-140.0, -70.0, 0.0, 70.0, 140.0})
         fill_circle(polar_x(ocx, 32, a), polar_y(ocy, 32, a), a == 0 ? 1.5 : 1.1);
     set_display_font(12.5);
-    draw_plate_label(ocx, 438, dry_literal);
+    draw_plate_label(ocx, 438, lit_dry);
     set_display_font(11);
-    draw_plate_label(polar_x(ocx, 45, -140) - 8, polar_y(ocy, 45, -140) + 3, sub_literal);
-    draw_plate_label(polar_x(ocx, 45, 140) + 6, polar_y(ocy, 45, 140) + 3, up_literal);
+    draw_plate_label(polar_x(ocx, 45, -140) - 8, polar_y(ocy, 45, -140) + 3, lit_sub);
+    draw_plate_label(polar_x(ocx, 45, 140) + 6, polar_y(ocy, 45, 140) + 3, lit_up);
     draw_knob(slider_var(4) / 100 * 140, ocx, ocy, 172, 116);
 
     draw_cut_knob(156, 609, slider_var(7), 500, 20, 7, 288);
@@ -179,7 +163,7 @@ void TOLVANEK_Program::draw_status_lines() {
             fs_v = nearest_whole(slider_var(12 + k));
             if (eq(fs_v, 0)) continue;
             call_builtin(jsfx::builtins::sprintf, status_line_string,
-                         fs_v > 0 ? voice_up_format_literal : voice_down_format_literal, k, fs_v);
+                         fs_v > 0 ? lit_voice_up_line : lit_voice_down_line, k, fs_v);
             copy_string(eq(fs_n, 0) ? status_string_0 : eq(fs_n, 1) ? status_string_1 : status_string_2,
                         status_line_string);
             fs_n += 1;
@@ -190,9 +174,9 @@ void TOLVANEK_Program::draw_status_lines() {
     bool mix_line = true;
     if (mix < 100)
         call_builtin(jsfx::builtins::sprintf, mix_line_string,
-                     spread ? mix_spread_format_literal : mix_format_literal, mix);
+                     spread ? lit_mix_spread_line : lit_percent_format, mix);
     else if (spread)
-        copy_string(mix_line_string, spread_mark_literal);
+        copy_string_from(mix_line_string, lit_mix_spread_line, 5);  // the "S" that ends "%d%% S"
     else
         mix_line = false;
     if (mix_line) {

@@ -91,13 +91,12 @@ TEST(BackCover, OpeningForHarmonyNeedsHarmonyOn) {
 }
 
 TEST(BackCover, ThePressThatClosesTheCoverDoesNotReopenItInTheSameFrame) {
-    Pedal t;
-    t.p.back_img = 1;
-    t.click(120, 135);  // opens
-    t.press(120, 135);  // the second press of a double click closes; the face's opening stays out of it
+    OpenPedal t;
+    t.click(126, 147);  // the board beside the case screw: nothing
+    t.press(122, 142);  // the case screw, as the second press of a double click: it closes all the same
     EXPECT_EQ(t.p.lsback, 0);
     EXPECT_EQ(t.p.dbl, 1);
-    t.release(120, 135);
+    t.release(122, 142);
     EXPECT_EQ(t.p.lsback, 0);
 }
 

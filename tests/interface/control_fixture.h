@@ -20,8 +20,6 @@ struct Pedal {
 
     // One frame with the pointer at (x, y); `cap` as the view writes `mouse_cap`.
     void frame(double x, double y, int cap = 0, double wheel = 0) {
-        p.sc = 1;  // the layout of the driver's window, for the stubbed layout step
-        p.ox = p.oy = 0;
         d.frame(x, y, cap, wheel);
     }
 

@@ -74,6 +74,31 @@ TEST(FaceControls, PressesOutsideEveryZoneAndHeldButtonsChangeNothing) {
     EXPECT_EQ(t.take_automated(), 0u);
 }
 
+TEST(FaceControls, APressUnderAnOpenMenuOrInTheBarsReachesNoControl) {
+    struct Case {
+        const char* what;
+        double TOLVANEK_Program::*open;
+        double x, y;
+    };
+    const Case cases[] = {
+        {"preset menu over PITCH", &TOLVANEK_Program::pm_open, 254.5, 311},
+        {"About box over the footswitch", &TOLVANEK_Program::show_about, 255.5, 618},
+        {"bottom bar", nullptr, 255.5, 720},
+    };
+    for (const Case& c : cases) {
+        Pedal t;
+        if (c.open) t.p.*c.open = 1;
+        t.take_automated();
+        t.press(c.x, c.y);
+        t.move(c.x + 50, c.y - 50);
+        EXPECT_EQ(t.p.drag, 0) << c.what;
+        t.release(c.x + 50, c.y - 50);
+        EXPECT_EQ(t.slider(1), 0) << c.what;
+        EXPECT_EQ(t.slider(6), 1) << c.what;
+        EXPECT_EQ(t.take_automated(), 0u) << c.what;
+    }
+}
+
 TEST(FaceControls, TheFootswitchLooksHeldUntilTheButtonIsUp) {
     Pedal t;
     t.press(255.5, 618);

@@ -23,3 +23,5 @@ void begin_control_press();
 static double toggled(double v);
 static double nearest_whole(double v);
 static double blit_radians(double degrees);
+// String `source` from byte `offset` on into string `dest` (the two may be one string).
+void copy_string_from(double dest, double source, double offset);
