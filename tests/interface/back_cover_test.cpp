@@ -199,7 +199,7 @@ TEST(BackCover, ADragTurnsATrimmer) {
     for (const DragCase& c : cases) {
         OpenPedal t;
         t.slider(c.slider) = c.before;
-        t.drag(c.x, c.y, c.x + c.dx, c.y + c.dy, 10, c.modifiers);
+        t.drag(c.x, c.y, c.x + c.dx, c.y + c.dy, 4, c.modifiers);
         EXPECT_NEAR(t.slider(c.slider), c.after, 1e-9) << c.what;
         EXPECT_EQ(t.p.drag, 0) << c.what;
     }

@@ -139,7 +139,7 @@ TEST(FaceControls, ADragMovesItsKnobByTheWayRightPlusTheWayUp) {
         Pedal t;
         t.slider(2) = c.step_mode;
         t.slider(c.slider) = c.before;
-        t.drag(c.x0, c.y0, c.x1, c.y1, 10, c.modifiers);
+        t.drag(c.x0, c.y0, c.x1, c.y1, 4, c.modifiers);
         EXPECT_NEAR(t.slider(c.slider), c.after, 1e-9) << c.what;
         EXPECT_EQ(t.p.drag, 0) << c.what;
     }
