@@ -165,7 +165,7 @@ TEST(TopBar, TheFieldOpensThePresetMenuOnTheCurrentPresetsCategory) {
     const struct {
         double current;
         double category;
-    } cases[] = {{100, 1}, {-1, 1}, {2, 4}, {99, 4}};
+    } cases[] = {{100, 1}, {101, 1}, {111, 1}, {112, 2}, {123, 2}, {124, 3}, {131, 3}, {-1, 1}, {2, 4}, {99, 4}};
     for (const auto& c : cases) {
         Pedal t;
         t.p.preset_current = c.current;
@@ -183,9 +183,10 @@ TEST(TopBar, SaveOpensTheSaveMenuOnlyForAUserPreset) {
     user.press(save_pill.x, save_pill.y);
     EXPECT_EQ(user.p.pm_open, 2);
 
-    Pedal factory;
+    Pedal factory;  // a factory preset is saved as a new user preset: the name editor opens on a free slot
     factory.press(save_pill.x, save_pill.y);
     EXPECT_EQ(factory.p.pm_open, 0);
+    EXPECT_EQ(factory.p.name_edit_slot, 0);
 }
 
 TEST(TopBar, TheProductNameOpensTheAboutBox) {
@@ -282,7 +283,9 @@ TEST(HelpLine, WrapsAtTheLastBlankThatFitsOrDrawsTheWholeTextOnTheFirstLine) {
             }
         }
         EXPECT_EQ(lines, c.lines);
-        if (!ys.empty()) EXPECT_DOUBLE_EQ(ys[0], c.first_y - height / 2);
+        if (!ys.empty()) {
+            EXPECT_DOUBLE_EQ(ys[0], c.first_y - height / 2);
+        }
     }
 }
 

@@ -206,12 +206,13 @@ TEST(PressDispatch, AnOpenDialogOrMenuKeepsEveryPressFromThePedalAndTheBars) {
         w.wheel(pitch_knob.x, pitch_knob.y, 3);
         EXPECT_EQ(w.slider(1), pitch);
 
-        Pedal b;
-        o.open(b.p);
-        b.click(a_pill.x, a_pill.y);
-        b.click(help_button.x, help_button.y);
-        EXPECT_EQ(b.p.ab_active, 0);
-        EXPECT_EQ(b.p.help_on, 1);
+        for (Point bar_button : {a_pill, help_button}) {  // a press that closes the dialog does no more
+            Pedal b;
+            o.open(b.p);
+            b.click(bar_button.x, bar_button.y);
+            EXPECT_EQ(b.p.ab_active, 0);
+            EXPECT_EQ(b.p.help_on, 1);
+        }
     }
 }
 
