@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "platform/float_mode.h"
-#include "vst3/block_runner.h"
+#include "runtime/block_runner.h"
 #include "vst3/processor.h"
 
 namespace jsfx::vst3 {

@@ -1,11 +1,9 @@
-#include "vst3/block_runner.h"
+#include "runtime/block_runner.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "vst3/plugin_record.h"
-
-namespace jsfx::vst3 {
+namespace jsfx {
 
 void run_program_block(ProgramHost& h, double* const* in, int32_t ni, double* const* out, int32_t no, int32_t n,
                        const std::vector<MidiEvent>* events, std::vector<MidiEvent>* events_out) {
@@ -22,8 +20,10 @@ void run_program_block(ProgramHost& h, double* const* in, int32_t ni, double* co
         p.run_slider();
         h.clear_sliders_changed();
     }
-    const std::vector<MidiEvent>& chunk_events = events ? *events : empty_midi_events();
-    p.set_midi_input(chunk_events.data(), chunk_events.size(), n);
+    if (events)
+        p.set_midi_input(events->data(), events->size(), n);
+    else
+        p.set_midi_input(nullptr, 0, n);
     p.run_block();
     for (int32_t s = 0; s < n; ++s) {
         for (int32_t c = 0; c < ui; ++c) p.spl[c] = in[c][s] + offset;
@@ -46,4 +46,4 @@ void run_program_block(ProgramHost& h, double* const* in, int32_t ni, double* co
     }
 }
 
-}  // namespace jsfx::vst3
+}  // namespace jsfx

@@ -1,4 +1,5 @@
-// The inner loop that runs a program's sections over one chunk of audio; independent of VST3.
+// The inner loop that runs a program's sections over one chunk of audio, for the plug-in shell and the
+// offline host alike.
 #pragma once
 
 #include <cstdint>
@@ -6,7 +7,7 @@
 
 #include "runtime/program_host.h"
 
-namespace jsfx::vst3 {
+namespace jsfx {
 
 // [audio thread] Runs the init section when armed, the slider section when sliders changed, the
 // block section once and the sample section n times over in[0..ni-1] -> out[0..no-1] (each n
@@ -16,4 +17,4 @@ namespace jsfx::vst3 {
 void run_program_block(ProgramHost& h, double* const* in, int32_t ni, double* const* out, int32_t no, int32_t n,
                        const std::vector<MidiEvent>* events, std::vector<MidiEvent>* events_out);
 
-}  // namespace jsfx::vst3
+}  // namespace jsfx
