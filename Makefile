@@ -33,7 +33,7 @@ test: build
 sanitize: deps
 	cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTOLVANEK_SANITIZE=ON
 	cmake --build $(SAN_BUILD) -j $(JOBS)
-	cd $(SAN_BUILD) && ctest --output-on-failure -j $(JOBS) -LE no-sanitize
+	cd $(SAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The VST3 concurrency tests (registry, busy instance) under ThreadSanitizer.
 tsan: deps
