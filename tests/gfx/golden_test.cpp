@@ -11,12 +11,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <vector>
 
+#include "platform/fonts.h"
 #include "resources/embedded_sheets.h"
 #include "runtime/gfx/gfx_builtins.h"
-#include "platform/fonts.h"
 #include "runtime/gfx/png_file.h"
+#include "runtime/gfx/text/cached_font.h"
 #include "tests/gfx/gfx_fixture.h"
 
 namespace {
@@ -125,20 +125,6 @@ TEST_F(GoldenTest, RotatedSpriteAtZeroFortyFiveAndNinetyDegrees) {
     expect_golden(g, "rotated_sprite");
 }
 
-// Decodes UTF-8 that the test itself wrote (well-formed).
-std::vector<uint32_t> code_points(const std::string& text) {
-    std::vector<uint32_t> out;
-    for (std::size_t i = 0; i < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        const int extra = lead < 0x80 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
-        uint32_t cp = extra == 0 ? lead : lead & (0x3F >> extra);
-        for (int k = 1; k <= extra; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-        out.push_back(cp);
-        i += static_cast<std::size_t>(extra) + 1;
-    }
-    return out;
-}
-
 TEST_F(GoldenTest, CyrillicTextInThePinnedFace) {
     const std::filesystem::path fonts = "/usr/share/fonts/truetype/liberation2";  // fonts-liberation2
     const struct Line {
@@ -176,7 +162,8 @@ TEST_F(GoldenTest, CyrillicTextInThePinnedFace) {
         ASSERT_TRUE(face);
         EXPECT_EQ(face->family(), "Liberation Sans");
         int advances = 0;
-        for (uint32_t cp : code_points(line.text)) {
+        for (int i = 0; i < static_cast<int>(line.text.size());) {
+            const uint32_t cp = next_codepoint(line.text.data(), static_cast<int>(line.text.size()), i);
             platform::GlyphImage glyph;
             ASSERT_TRUE(face->render(cp, glyph)) << cp;
             EXPECT_GT(glyph.advance, 0) << cp;
