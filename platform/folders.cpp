@@ -21,6 +21,12 @@ std::string data_home() {
 }
 }  // namespace
 
+std::string executable_path() {
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : self.string();
+}
+
 std::string default_gmem_folder() {
     const std::string base = data_home();
     return base.empty() ? std::string() : base + "/Quorvel/JSFX";

@@ -16,6 +16,9 @@ std::string default_gmem_folder();
 // $XDG_DATA_HOME/Quorvel Audio/Presets under the same rule.
 std::string default_preset_folder();
 
+// The running program's own file (through /proc/self/exe here); "" when it cannot be told.
+std::string executable_path();
+
 // Creates the folder and its parents; false when it does not exist afterwards.
 bool make_folders(const std::string& path);
 

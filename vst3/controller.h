@@ -47,8 +47,6 @@ struct OpenEdit {
 
 class Controller : public Steinberg::Vst::EditControllerEx1, public Steinberg::ITimerCallback {
 public:
-    static constexpr Steinberg::Vst::ParamID bypass_param = 1000;
-    static constexpr Steinberg::Vst::ParamID edit_state_param = 1001;
     static constexpr Steinberg::uint32 timer_period_ms = 30;
     // An edit left open without a gesture is ended this long after its last change.
     static constexpr double open_edit_timeout = 0.25;
