@@ -133,7 +133,9 @@ tresult Editor::attached(void* parent, FIDString type) {
     } catch (...) {
         return kResultFalse;
     }
-    window_ = factory_ ? factory_(reinterpret_cast<uintptr_t>(parent), w, h, *view_) : nullptr;
+    window_ = factory_ ? factory_(reinterpret_cast<uintptr_t>(parent), w, h,
+                                  program_short_name(controller_.descriptor().display_name), *view_)
+                       : nullptr;
     if (!window_) {
         view_.reset();
         return kResultFalse;

@@ -32,6 +32,7 @@ class Editor final : public Steinberg::FObject,
                      public Steinberg::ITimerCallback {
 public:
     using WindowFactory = std::unique_ptr<platform::Window> (*)(uint64_t parent, int width, int height,
+                                                                const std::string& name,
                                                                 platform::WindowListener& listener);
 
     // The size is raised to the minimum; windows come from `factory` (X11 unless a test gives another).

@@ -10,10 +10,7 @@
 
 namespace jsfx::vst3 {
 
-namespace {
-
-// The name cut before a " v<digit>" version or a " (" remark; path separators and colons made harmless.
-std::string file_stem(const char* display_name) {
+std::string program_short_name(const char* display_name) {
     std::string name = display_name ? display_name : "plugin";
     if (name.size() > 2) {
         for (std::size_t i = 0; i + 2 < name.size(); ++i) {
@@ -30,15 +27,13 @@ std::string file_stem(const char* display_name) {
     return name.empty() ? "plugin" : name;
 }
 
-}  // namespace
-
 std::string ui_scale_path(const char* display_name) {
     const char* override_dir = std::getenv("JSFX_PREFERENCES_DIR");
     const std::string folder = override_dir ? std::string(override_dir) : platform::default_preferences_folder();
     if (folder.empty()) return {};
     std::string path = folder;
     if (path.back() != '/') path += '/';
-    return path + file_stem(display_name) + "-ui-scale.txt";
+    return path + program_short_name(display_name) + "-ui-scale.txt";
 }
 
 std::string ui_scale_path(const ProgramDescriptor& d) { return ui_scale_path(d.display_name); }

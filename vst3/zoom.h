@@ -11,6 +11,10 @@ namespace jsfx::vst3 {
 constexpr double min_zoom = 0.5;
 constexpr double max_zoom = 2.0;
 
+// A program's name without a trailing " v<digit>..." version or " (...)" remark, with "/", "\\" and ":"
+// made "_"; "plugin" for none.
+std::string program_short_name(const char* display_name);
+
 // The preference file of a program named `display_name` (null: "plugin"): the folder is
 // JSFX_PREFERENCES_DIR when set (even empty), else the platform's preferences folder; "" when that
 // is empty.

@@ -125,10 +125,11 @@ struct WindowTraffic {
     uint64_t images = 0;
 };
 
-// An X11 child window of the window `parent` (an XID), sized width x height, or null when there is
-// no display, the parent does not exist or the window cannot be made. All windows of the process
-// share one display connection.
-std::unique_ptr<Window> create_x11_window(uint64_t parent, int width, int height, WindowListener& listener);
+// An X11 child window of the window `parent` (an XID), sized width x height and named `name` (its
+// WM_CLASS), or null when there is no display, the parent does not exist or the window cannot be made.
+// All windows of the process share one display connection.
+std::unique_ptr<Window> create_x11_window(uint64_t parent, int width, int height, const std::string& name,
+                                          WindowListener& listener);
 
 // Traffic of the process's X connection since it was opened.
 WindowTraffic x11_traffic();

@@ -12,7 +12,8 @@
 
 namespace jsfx::platform {
 
-std::unique_ptr<Window> create_x11_window(uint64_t parent, int width, int height, WindowListener& listener) {
+std::unique_ptr<Window> create_x11_window(uint64_t parent, int width, int height, const std::string& name,
+                                          WindowListener& listener) {
     if (parent == 0 || parent > 0xffffffffu || width < 1 || height < 1) return nullptr;
     xcb::Connection* k = xcb::acquire();
     if (!k) return nullptr;
@@ -22,7 +23,7 @@ std::unique_ptr<Window> create_x11_window(uint64_t parent, int width, int height
         return nullptr;
     }
     std::unique_ptr<Window> window(w);
-    if (!w->create(static_cast<xcb_window_t>(parent), width, height)) return nullptr;
+    if (!w->create(static_cast<xcb_window_t>(parent), width, height, name)) return nullptr;
     return window;
 }
 
@@ -35,7 +36,7 @@ constexpr uint32_t xembed_mapped = 1;
 constexpr uint32_t xdnd_version = 5;
 }  // namespace
 
-bool XcbWindow::create(xcb_window_t parent, int width, int height) {
+bool XcbWindow::create(xcb_window_t parent, int width, int height, const std::string& name) {
     xcb_connection_t* c = k_.c;
     xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, parent), nullptr);
     if (!geometry) return false;  // no such parent
@@ -67,6 +68,10 @@ bool XcbWindow::create(xcb_window_t parent, int width, int height) {
     const uint32_t info[2] = {0, xembed_mapped};
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, k_.atoms.xembed_info, k_.atoms.xembed_info, 32, 2, info);
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, k_.atoms.xdnd_aware, XCB_ATOM_ATOM, 32, 1, &xdnd_version);
+    // WM_CLASS: instance and class name, each ending in a zero byte.
+    const std::string wm_class = name + '\0' + name + '\0';
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                        static_cast<uint32_t>(wm_class.size()), wm_class.data());
     set_drop_proxies();
     xcb_map_window(c, window_);
     xcb_flush(c);

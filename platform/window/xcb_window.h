@@ -24,7 +24,7 @@ public:
     XcbWindow(Connection& k, WindowListener& listener) : k_(k), listener_(listener) {}
     ~XcbWindow() override;
     // Creates the native window; false when the parent does not exist or the server refuses.
-    bool create(xcb_window_t parent, int width, int height);
+    bool create(xcb_window_t parent, int width, int height, const std::string& name);
 
     void set_size(int width, int height) override;
     bool present(const uint32_t* pixels, int width, int height, int span, int first_row, int rows) override;

@@ -108,7 +108,7 @@ inline jsfx::platform::HeadlessWindow*& last_window() {
     return w;
 }
 
-inline std::unique_ptr<jsfx::platform::Window> make_headless(uint64_t, int w, int h,
+inline std::unique_ptr<jsfx::platform::Window> make_headless(uint64_t, int w, int h, const std::string&,
                                                              jsfx::platform::WindowListener& listener) {
     auto window = std::make_unique<jsfx::platform::HeadlessWindow>(listener, w, h);
     last_window() = window.get();
