@@ -33,6 +33,8 @@ struct TraceSums {
     double first_tick = -1.0;
     double tick_ms = 0.0;
     int runs = 0;
+    double draw_ms = 0.0;
+    int draws = 0;
 };
 TraceSums trace_sums;
 
@@ -76,6 +78,13 @@ View::View(Controller& c, int width, int height)
 }
 
 View::~View() {
+    if (view_trace_enabled() && trace_sums.first_tick >= 0) {
+        const double elapsed = now_ms() - trace_sums.first_tick;
+        if (elapsed > 0)
+            std::fprintf(stderr, "window %.2f ms per second (@gfx runs %d, draws %d, over %.0f ms)\n",
+                         (trace_sums.tick_ms + trace_sums.draw_ms) * 1000.0 / elapsed, trace_sums.runs,
+                         trace_sums.draws, elapsed);
+    }
     if (shared) {
         shared->gfx.menu_callback = nullptr;
         shared->host.program().save_gmem();
@@ -140,7 +149,7 @@ void View::tick() {
     const bool keys = p.gfx_hq_keys > 0.5;
     if (keys != keyboard_captured) {
         keyboard_captured = keys;
-        if (window) window->set_keyboard_focus(keys);
+        set_keyboard_focus(keys);
     }
     double s = 1.0;
     if (p.gfx_ext_retina > 0) s = std::max(1.0, static_cast<double>(round_size(device_scale)));
@@ -206,7 +215,8 @@ void View::tick() {
         ++trace_sums.runs;
         if (trace_sums.runs % 60 == 0)
             std::fprintf(stderr, "@gfx %.2f ms, draw %.2f ms (avg over %d / %d)\n", trace_sums.tick_ms / trace_sums.runs,
-                         0.0, trace_sums.runs, 0);
+                         trace_sums.draws ? trace_sums.draw_ms / trace_sums.draws : 0.0, trace_sums.runs,
+                         trace_sums.draws);
     }
 }
 
@@ -237,6 +247,18 @@ void View::carry_out_requests(Program& p) {
 bool View::check_and_show_changes() {
     GfxContext& g = shared->gfx;
     if (!g.framebuffer_touched) return false;
+    const bool trace = view_trace_enabled();
+    const double started = trace ? now_ms() : 0.0;
+    struct DrawTime {
+        bool trace;
+        double started;
+        bool shown = false;
+        ~DrawTime() {
+            if (!trace || !shown) return;
+            trace_sums.draw_ms += now_ms() - started;
+            ++trace_sums.draws;
+        }
+    } draw_time{trace, started};
     const int fw = g.framebuffer_width(), fh = g.framebuffer_height(), span = g.framebuffer_row_span();
     const uint32_t* bits = g.framebuffer_bits();
     bool changed = false;
@@ -269,6 +291,7 @@ bool View::check_and_show_changes() {
     }
     if (run_start >= 0 && window && !resized) window->present(bits, fw, fh, span, run_start, fh - run_start);
     if (resized) show_whole_framebuffer();
+    draw_time.shown = changed && window;
     return changed;
 }
 
@@ -286,6 +309,13 @@ int View::show_menu(const char* text, int x, int y) {
     const double s = std::max(frame_scale, 1.0);
     MenuPainter painter(shared ? shared->gfx.font_library : nullptr);
     return window->popup_menu(items, round_size(x / s), round_size(y / s), painter);
+}
+
+void View::set_keyboard_focus(bool take) {
+    if (!window) return;
+    window->set_keyboard_focus(take);
+    if (std::getenv("JSFX_VIEW_TRACE"))
+        std::fprintf(stderr, "keyboard %s: first responder %s\n", take ? "take" : "release", take ? "plug-in" : "window");
 }
 
 void View::update_cursor() {
@@ -313,7 +343,7 @@ void View::on_button(platform::PointerButton button, bool down, double x, double
     }
     if (view_trace_enabled()) std::fprintf(stderr, "mouse up %g %g\n", x, y);
     buttons_held = bit ? (buttons_held & ~bit) : 0;
-    if (!keyboard_captured && window) window->set_keyboard_focus(false);
+    if (!keyboard_captured) set_keyboard_focus(false);
 }
 
 void View::on_wheel(double notches, double x, double y) {

@@ -96,6 +96,8 @@ private:
     void show_whole_framebuffer();
     void carry_out_requests(Program& p);
     void update_cursor();
+    // Takes or gives back the keyboard through the window (and traces it).
+    void set_keyboard_focus(bool take);
     unsigned current_modifier_bits();
 
     platform::Window* window = nullptr;

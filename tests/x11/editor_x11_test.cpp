@@ -302,3 +302,138 @@ TEST_F(EditorX11, ParentDestroyedWithAMenuOpenLeavesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace x11_test;
+
+xcb_atom_t intern(xcb_connection_t* c, const char* name) {
+    xcb_intern_atom_reply_t* r =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+    const xcb_atom_t a = r ? r->atom : 0;
+    std::free(r);
+    return a;
+}
+
+void send_message(xcb_connection_t* c, xcb_window_t to, xcb_window_t window_field, xcb_atom_t type,
+                  std::initializer_list<uint32_t> data) {
+    xcb_client_message_event_t m{};
+    m.response_type = XCB_CLIENT_MESSAGE;
+    m.format = 32;
+    m.window = window_field;
+    m.type = type;
+    int i = 0;
+    for (uint32_t d : data) m.data.data32[i++] = d;
+    xcb_send_event(c, 0, to, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&m));
+    xcb_flush(c);
+}
+
+// Plays a file manager dragging a text/uri-list onto the host's top-level window: the editor must
+// answer through its drop proxy and hand the program only the local files.
+TEST_F(EditorX11, DroppedFilesReachTheProgramThroughTheTopLevelProxy) {
+    open();
+    ASSERT_TRUE(run_until([&] { return program().runs >= 1; }));
+    xcb_connection_t* c = host->c;
+    const xcb_atom_t proxy = intern(c, "XdndProxy"), enter = intern(c, "XdndEnter"),
+                     position = intern(c, "XdndPosition"), status = intern(c, "XdndStatus"),
+                     drop = intern(c, "XdndDrop"), finished = intern(c, "XdndFinished"),
+                     selection = intern(c, "XdndSelection"), copy = intern(c, "XdndActionCopy"),
+                     uri_list = intern(c, "text/uri-list");
+    // The host's top level names the editor as its drop proxy.
+    xcb_get_property_reply_t* p =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, host->parent, proxy, XCB_ATOM_WINDOW, 0, 1), nullptr);
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(xcb_get_property_value_length(p), 4);
+    const xcb_window_t target = *static_cast<const xcb_window_t*>(xcb_get_property_value(p));
+    std::free(p);
+    EXPECT_EQ(target, editor_window());
+
+    const xcb_window_t source = xcb_generate_id(c);
+    xcb_create_window(c, 0, source, host->screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      host->screen->root_visual, 0, nullptr);
+    xcb_set_selection_owner(c, source, selection, XCB_CURRENT_TIME);
+    send_message(c, target, host->parent, enter, {source, 5u << 24, uri_list, 0, 0});
+    send_message(c, target, host->parent, position, {source, 0, (70u << 16) | 80u, XCB_CURRENT_TIME, copy});
+
+    const std::string list = "file:///tmp/a%20b.wav\r\nhttp://example.com/x.wav\r\n# note\r\nfile:///tmp/c%00d.wav\r\n";
+    bool accepted = false, status_window_right = false, done = false, finished_ok = false;
+    auto source_side = [&] {
+        while (xcb_generic_event_t* ev = xcb_poll_for_event(c)) {
+            const uint8_t type = ev->response_type & 0x7f;
+            if (type == XCB_CLIENT_MESSAGE) {
+                auto* m = reinterpret_cast<xcb_client_message_event_t*>(ev);
+                if (m->type == status) {
+                    accepted = m->data.data32[1] & 1;
+                    status_window_right = m->data.data32[0] == host->parent;
+                    send_message(c, target, host->parent, drop, {source, 0, XCB_CURRENT_TIME, 0, 0});
+                } else if (m->type == finished) {
+                    finished_ok = (m->data.data32[1] & 1) && m->data.data32[0] == host->parent;
+                    done = true;
+                }
+            } else if (type == XCB_SELECTION_REQUEST) {
+                auto* r = reinterpret_cast<xcb_selection_request_event_t*>(ev);
+                xcb_change_property(c, XCB_PROP_MODE_REPLACE, r->requestor, r->property, uri_list, 8,
+                                    static_cast<uint32_t>(list.size()), list.data());
+                xcb_selection_notify_event_t n{};
+                n.response_type = XCB_SELECTION_NOTIFY;
+                n.requestor = r->requestor;
+                n.selection = r->selection;
+                n.target = r->target;
+                n.property = r->property;
+                n.time = r->time;
+                xcb_send_event(c, 0, r->requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&n));
+                xcb_flush(c);
+            }
+            std::free(ev);
+        }
+        return done;
+    };
+    const int runs_before = program().runs;
+    EXPECT_TRUE(run_until(source_side));
+    EXPECT_TRUE(accepted);
+    EXPECT_TRUE(status_window_right);
+    EXPECT_TRUE(finished_ok);
+    EXPECT_EQ(pair->shared().gfx.dropped_files, (std::vector<std::string>{"/tmp/a b.wav", "/tmp/c"}));
+    EXPECT_GT(program().runs, runs_before);  // the drop ran a frame at once
+    EXPECT_EQ(program().mouse_x, 70.0);
+    EXPECT_EQ(program().mouse_y, 80.0);
+    editor->removed();
+    p = xcb_get_property_reply(c, xcb_get_property(c, 0, host->parent, proxy, XCB_ATOM_WINDOW, 0, 1), nullptr);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->type, static_cast<xcb_atom_t>(XCB_NONE));  // the proxy goes with the editor
+    std::free(p);
+}
+
+}  // namespace
+
+namespace {
+
+// Guards the one shared display connection: a second instance's editor works beside the first and
+// keeps working after the first closes.
+TEST_F(EditorX11, TwoEditorsShareTheConnection) {
+    open();
+    Display second_host;
+    ASSERT_TRUE(second_host.ok());
+    ctl_test::Pair other(view_test::script_record());
+    auto* second = static_cast<jsfx::vst3::Editor*>(other.controller->createView("editor"));
+    x11_test::Frame second_frame;
+    second->setFrame(&second_frame);
+    ASSERT_EQ(second->attached(reinterpret_cast<void*>(static_cast<uintptr_t>(second_host.parent)),
+                               kPlatformTypeX11EmbedWindowID),
+              kResultTrue);
+    auto& second_program = static_cast<view_test::ScriptProgram&>(other.program());
+    auto both = [&] {
+        second_frame.loop.run(20);
+        return program().runs >= 2 && second_program.runs >= 2;
+    };
+    EXPECT_TRUE(run_until(both));
+    editor->removed();
+    const int before = second_program.runs;
+    second_frame.loop.run(10000, [&] { return second_program.runs >= before + 3; });
+    EXPECT_GE(second_program.runs, before + 3);
+    EXPECT_EQ(second_host.children(second_host.parent).size(), 1u);
+    second->removed();
+    second->release();
+}
+
+}  // namespace
