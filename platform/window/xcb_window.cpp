@@ -87,11 +87,12 @@ XcbWindow::~XcbWindow() {
 
 void XcbWindow::destroy_native() {
     free_segment();
+    // The host's windows may outlive ours (only the socket died): they must not name a dead proxy.
+    if (!xcb_connection_has_error(k_.c)) clear_drop_proxies();
     if (!created_) return;
     created_ = false;
     xcb_connection_t* c = k_.c;
     if (focus_taken_) set_keyboard_focus(false);
-    clear_drop_proxies();
     if (gc_) xcb_free_gc(c, gc_);
     gc_ = 0;
     if (alive_) {
@@ -405,9 +406,15 @@ void XcbWindow::set_drop_proxies() {
 }
 
 void XcbWindow::clear_drop_proxies() {
+    xcb_connection_t* c = k_.c;
     for (xcb_window_t w : proxied_) {
-        xcb_generic_error_t* e = xcb_request_check(k_.c, xcb_delete_property_checked(k_.c, w, k_.atoms.xdnd_proxy));
-        std::free(e);  // an ancestor that is gone already
+        // Only our own entry goes; an ancestor that is gone already answers nothing.
+        xcb_get_property_reply_t* p = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, w, k_.atoms.xdnd_proxy, XCB_ATOM_WINDOW, 0, 1), nullptr);
+        const bool ours = p && xcb_get_property_value_length(p) == 4 &&
+                          *static_cast<const xcb_window_t*>(xcb_get_property_value(p)) == window_;
+        std::free(p);
+        if (ours) std::free(xcb_request_check(c, xcb_delete_property_checked(c, w, k_.atoms.xdnd_proxy)));
     }
     proxied_.clear();
 }
