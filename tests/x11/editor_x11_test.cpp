@@ -437,3 +437,16 @@ TEST_F(EditorX11, TwoEditorsShareTheConnection) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EditorX11, MenuKeyboardNavigation) {
+    // Evdev keycodes: Down 116, Right 114, Return 36.
+    const int answer = menu_with(">More|x|<y|z", [](Display& d, int, int, int, int) {
+        for (uint8_t key : {116, 114, 116, 36}) d.key(key);
+    });
+    EXPECT_EQ(answer, 2);
+    EXPECT_TRUE(host->popups().empty());
+}
+
+}  // namespace
