@@ -2,7 +2,9 @@
 // the display's key and scale, and the readout while a trimmer turns.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "tests/interface/control_fixture.h"
 
@@ -199,7 +201,7 @@ TEST(BackCover, ADragTurnsATrimmer) {
     for (const DragCase& c : cases) {
         OpenPedal t;
         t.slider(c.slider) = c.before;
-        t.drag(c.x, c.y, c.x + c.dx, c.y + c.dy, 10, c.modifiers);
+        t.drag(c.x, c.y, c.x + c.dx, c.y + c.dy, 4, c.modifiers);
         EXPECT_NEAR(t.slider(c.slider), c.after, 1e-9) << c.what;
         EXPECT_EQ(t.p.drag, 0) << c.what;
     }
@@ -333,6 +335,20 @@ TEST(BackCover, TheDisplayTracksThePointerOverItsArrowsAndScales) {
     EXPECT_EQ(t.p.bk_hm, 7);
     hover(220, 205);
     EXPECT_EQ(t.p.bk_hm, 2);
+}
+
+TEST(BackCover, TheBoardPrintsItsLabelsCaptionAndClose) {
+    OpenPedal t;
+    std::vector<std::string> texts;
+    for (const auto& drawn : t.d.frame_texts()) texts.push_back(drawn.text);
+    const std::vector<std::string> expected = {
+        "KEY", "SCALE", "MIX", "OFF", "ON", "HARMONY", "V1", "V2", "V3", "DRY/WET", "LOCK", "SPREAD",
+        "TOLVANEK  REV B", "CLOSE",
+    };
+    const auto first = std::find(texts.begin(), texts.end(), "KEY");
+    ASSERT_NE(first, texts.end());
+    ASSERT_GE(texts.end() - first, static_cast<std::ptrdiff_t>(expected.size()));
+    EXPECT_EQ(std::vector<std::string>(first, first + expected.size()), expected);
 }
 
 }  // namespace

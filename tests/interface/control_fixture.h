@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "tests/interface/frame_driver.h"
 
 namespace tolvanek_test {
@@ -51,10 +53,14 @@ struct Pedal {
     // Lets more time pass than a double click allows, so the next press stands alone.
     void pause() { d.now += 1.0; }
 
-    // The automation marks since the last call (bit n - 1 for slider n), taken back to 0.
+    // The automation marks since the last call (bit n - 1 for slider n), taken back to 0. A control marks
+    // its slider both as automated and as changed, and never asks for a group edit of its own.
     uint64_t take_automated() {
-        p.changed_mask[0].exchange(0);
-        return p.automate_mask[0].exchange(0);
+        const uint64_t changed = p.changed_mask[0].exchange(0);
+        const uint64_t automated = p.automate_mask[0].exchange(0);
+        EXPECT_EQ(changed, automated);
+        EXPECT_EQ(p.group_edit_request.load(), 0);
+        return automated;
     }
 
     std::string text(double handle) const {

@@ -2,6 +2,7 @@
 // tells the host, and the texts the face writes (cut readouts, status lines).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -139,7 +140,7 @@ TEST(FaceControls, ADragMovesItsKnobByTheWayRightPlusTheWayUp) {
         Pedal t;
         t.slider(2) = c.step_mode;
         t.slider(c.slider) = c.before;
-        t.drag(c.x0, c.y0, c.x1, c.y1, 10, c.modifiers);
+        t.drag(c.x0, c.y0, c.x1, c.y1, 4, c.modifiers);
         EXPECT_NEAR(t.slider(c.slider), c.after, 1e-9) << c.what;
         EXPECT_EQ(t.p.drag, 0) << c.what;
     }
@@ -366,6 +367,22 @@ TEST(FaceControls, TheStatusLinesListTheVoicesAndTheMix) {
             EXPECT_EQ(t.p.fs_y, c.first_y) << c.what;
         }
     }
+}
+
+// The texts of the face's controls in their drawing order, between the plate's labels and the bars.
+TEST(FaceControls, TheFacePrintsItsDialNumbersLabelsAndReadouts) {
+    Pedal t;
+    t.slider(8) = 6000;
+    std::vector<std::string> texts;
+    for (const auto& drawn : t.d.frame_texts()) texts.push_back(drawn.text);
+    const std::vector<std::string> expected = {
+        "\u221215", "\u221212", "\u22129", "\u22126", "\u22123", "0", "+3", "+6", "+9", "+12", "+15",
+        "STEP", "FREE", "TUNE", "OCT", "PLAY", "MIX", "DRY", "SUB", "UP", "OFF", "6.0 kHz",
+    };
+    const auto first = std::find(texts.begin(), texts.end(), expected.front());
+    ASSERT_NE(first, texts.end());
+    ASSERT_GE(texts.end() - first, static_cast<std::ptrdiff_t>(expected.size()));
+    EXPECT_EQ(std::vector<std::string>(first, first + expected.size()), expected);
 }
 
 }  // namespace
