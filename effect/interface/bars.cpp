@@ -137,12 +137,17 @@ void TOLVANEK_Program::draw_bars() {
     draw_product_name();
     draw_ab_pills();
     draw_preset_field();
-    set_rgb255(48, 50, 56);
-    draw_pill(sv_x, pill_y, sv_w, pill_h, 10 * u);
-    set_text_color(active_text);
-    set_ui_font(9, 1);
-    draw_button_text(sv_x + sv_w / 2, pill_y + pill_h / 2, lit_save_en);
+    draw_button_pill(sv_x, sv_w, 9, lit_save_en);
     draw_help_line();
+}
+
+// Copy and Save: a top-bar pill with its word centred in gold.
+void TOLVANEK_Program::draw_button_pill(double x, double w, double font_size, double text) {
+    set_rgb255(48, 50, 56);
+    draw_pill(x, pill_y, w, pill_h, 10 * u);
+    set_text_color(active_text);
+    set_ui_font(font_size, 1);
+    draw_button_text(x + w / 2, pill_y + pill_h / 2, text);
 }
 
 void TOLVANEK_Program::set_text_color(const double (&rgb)[3]) { set_rgb255(rgb[0], rgb[1], rgb[2]); }
@@ -158,23 +163,19 @@ void TOLVANEK_Program::draw_product_name() {
 }
 
 void TOLVANEK_Program::draw_ab_pills() {
-    const bool b_active = eq(ab_active, snap_b);
+    const bool a_active = eq(ab_active, snap_a), b_active = eq(ab_active, snap_b);
     set_rgb255(34, 35, 40);
     draw_pill(ab_x, pill_y, 2 * ab_w, pill_h, 10 * u);
     set_rgb255(62, 64, 70);
     draw_pill(ab_x + (b_active ? ab_w : 0) + 2 * u, pill_y + 2 * u, ab_w - 4 * u, pill_h - 4 * u, 8 * u);
     set_ui_font(9, 1);
     const double mid = pill_y + pill_h / 2;
-    set_text_color(b_active ? muted_text : active_text);
+    set_text_color(a_active ? active_text : muted_text);
     draw_button_text(ab_x + ab_w / 2, mid, lit_letter_a);
     set_text_color(b_active ? active_text : muted_text);
     draw_button_text(ab_x + 1.5 * ab_w, mid, lit_letter_b);
 
-    set_rgb255(48, 50, 56);
-    draw_pill(cp_x, pill_y, cp_w, pill_h, 10 * u);
-    set_text_color(active_text);
-    set_ui_font(8.5, 1);
-    draw_button_text(cp_x + cp_w / 2, mid, b_active ? lit_copy_to_a : lit_copy_to_b);
+    draw_button_pill(cp_x, cp_w, 8.5, a_active ? lit_copy_to_b : lit_copy_to_a);
 }
 
 void TOLVANEK_Program::draw_preset_field() {

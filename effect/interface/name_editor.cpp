@@ -376,7 +376,7 @@ void TOLVANEK_Program::draw_delete_confirmation() {
     format_into(un_string, by_language(lit_delete_title_ru, lit_delete_title_en), name_label_string);
     set_ui_font(10, 1);
     set_rgb255(236, 200, 112);
-    draw_panel_text(cf_x + 14 * u, cf_y + 20 * u, un_string);
+    draw_panel_text_clipped(cf_x + 14 * u, cf_y + 20 * u, cf_x + cf_w - 14 * u, un_string);  // a long name stays inside
     set_ui_font(8.5, 0);
     set_rgb255(214, 216, 220);
     draw_panel_text(cf_x + 14 * u, cf_y + 40 * u, by_language(lit_delete_warning_ru, lit_delete_warning_en));

@@ -39,7 +39,7 @@ double row_at(double offset, double row_h, double rows) {
 }  // namespace
 
 double TOLVANEK_Program::preset_category(double row) {
-    if (row < 1) return 0;
+    if (eq(row, 0)) return 0;
     if (row < fc_harm) return 1;
     if (row < fc_split) return 2;
     return 3;
@@ -170,7 +170,16 @@ void TOLVANEK_Program::draw_menu_item(double label, double hover, double current
         set_rgb255(236, 200, 112);
     else
         set_rgb255(214, 216, 220);
-    draw_panel_text(x + 12 * u, y + pm_rh / 2, label);
+    // A long preset name stops short of the row's right end, where user rows show the delete mark.
+    draw_panel_text_clipped(x + 12 * u, y + pm_rh / 2, x + w - 24 * u, label);
+}
+
+void TOLVANEK_Program::draw_panel_text_clipped(double x, double y, double right, double text) {
+    double width = 0, height = 0;
+    measure_string(text, width, height);
+    gfx_x = jsfx::script::store(screen_x(x));
+    gfx_y = jsfx::script::store(screen_y(y) - height / 2);
+    call_builtin(jsfx::builtins::gfx_drawstr, text, 0.0, screen_x(right), gfx_y + height);
 }
 
 void TOLVANEK_Program::draw_waste_bin() {

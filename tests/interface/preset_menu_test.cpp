@@ -287,6 +287,35 @@ TEST(PresetMenu, AnEmptyUserCategoryHasOnlyTheSaveEntry) {
     EXPECT_EQ(d.p.pm_open, 0);
 }
 
+// Counts the pixels of exactly `colour` in the window rectangle (x0, y0) .. (x1, y1).
+int pixels_of(MenuDriver& d, uint32_t colour, int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) n += d.pixel(x, y) == colour;
+    return n;
+}
+
+TEST(PresetMenu, ALongNameStopsBeforeTheDeleteMarkAndInsideTheConfirmation) {
+    MenuDriver d;
+    d.save_new_preset(std::string(60, 'W'));
+    d.open_preset_menu();
+    d.hover_category(4);
+    const double row_y = d.submenu_row_y(0);
+    d.frame(MenuDriver::submenu_x, row_y);
+    const int mark_zone = static_cast<int>(500 - 24 * 4.0 / 3.0);
+    const int top = static_cast<int>(row_y - MenuDriver::row_h / 2), bottom = static_cast<int>(row_y + MenuDriver::row_h / 2);
+    const uint32_t current_label = 0xFFECC870;  // (236, 200, 112): the current preset's row
+    EXPECT_GT(pixels_of(d, current_label, 300, top, mark_zone, bottom), 0);
+    EXPECT_EQ(pixels_of(d, current_label, mark_zone, top, 512, bottom), 0);
+
+    d.click(MenuDriver::submenu_bin_x, row_y);
+    ASSERT_EQ(d.p.pm_open, 3);
+    const int panel_right = static_cast<int>(d.p.cf_x + d.p.cf_w - 14 * 4.0 / 3.0);
+    const int title_top = static_cast<int>(d.p.cf_y + 10), title_bottom = static_cast<int>(d.p.cf_y + 40);
+    EXPECT_GT(pixels_of(d, current_label, 100, title_top, panel_right, title_bottom), 0);
+    EXPECT_EQ(pixels_of(d, current_label, panel_right, title_top, 512, title_bottom), 0);
+}
+
 TEST(PresetMenu, UserLabelsFallBackToTheSlotNumber) {
     MenuDriver d;
     constexpr double dest = 5;

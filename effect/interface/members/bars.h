@@ -11,4 +11,5 @@ void set_text_color(const double (&rgb)[3]);
 void draw_product_name();
 void draw_ab_pills();
 void draw_preset_field();
+void draw_button_pill(double x, double w, double font_size, double text);
 void draw_help_line();

@@ -27,6 +27,8 @@ double category_first_preset(double category);
 double category_count(double category);
 // Submenu rows that fit (`pm_vis`) and the top of the first (`pm_ry`) for `pm_cat` and `pm_n`.
 void place_submenu();
+// draw_panel_text that cuts the text at layout x `right`.
+void draw_panel_text_clipped(double x, double y, double right, double text);
 // The text of the help language: `russian` while `help_lang` is set, else `english`.
 double by_language(double russian, double english);
 // sprintf of one value into the string `dest`.
