@@ -5,13 +5,17 @@ JOBS ?= $(shell nproc)
 BUILD ?= build
 SAN_BUILD ?= build-sanitize
 TSAN_BUILD ?= build-tsan
+BENCH_BUILD ?= build-bench
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 
-.PHONY: demo test stress sanitize tsan install-plugin bench deps build clean fuzz fuzz-deps
+.PHONY: demo test stress sanitize tsan install-plugin bench deps bench-deps build clean fuzz fuzz-deps
 
 deps:
-	scripts/setup-deps
+	scripts/setup-deps build
+
+bench-deps:
+	scripts/setup-deps build bench
 
 build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -36,7 +40,7 @@ stress: build
 sanitize: deps
 	cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTOLVANEK_SANITIZE=ON
 	cmake --build $(SAN_BUILD) -j $(JOBS)
-	cd $(SAN_BUILD) && ctest --output-on-failure -j $(JOBS) -LE no-sanitize
+	cd $(SAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The VST3 concurrency tests (registry, busy instance) under ThreadSanitizer.
 tsan: deps
@@ -51,13 +55,16 @@ install-plugin: build
 	rm -rf $(HOME)/.vst3/TOLVANEK.vst3
 	cp -R $(BUILD)/TOLVANEK.vst3 $(HOME)/.vst3/
 
-bench: build
-	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done
+# The benchmarks in a build folder of their own, so that the test build never needs their libraries.
+bench: bench-deps
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVANEK_BENCH=ON
+	cmake --build $(BENCH_BUILD) -j $(JOBS)
+	@for b in $(BENCH_BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done
 
 # The state chunk reader and the user bank under libFuzzer for FUZZ_SECONDS (clang from Debian, in its own
 # configuration); the corpus stays in $(FUZZ_BUILD)/corpus between runs.
 fuzz-deps:
-	scripts/setup-deps scripts/debian-packages-fuzz.txt
+	scripts/setup-deps build fuzz
 
 fuzz: fuzz-deps
 	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
@@ -67,4 +74,4 @@ fuzz: fuzz-deps
 	$(FUZZ_BUILD)/fuzz/fuzz_state_bank -max_total_time=$(FUZZ_SECONDS) -timeout=10 $(FUZZ_BUILD)/corpus fuzz/seeds
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(TSAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)

@@ -91,8 +91,20 @@ ROWS = {
     10094: "Сохранить", 10095: "Save",
     10096: "Futura",
     10097: "TOLVANEK: TOLVANEK Plate.png / Parts.png not found next to the JSFX",
-    # pedal face and back cover: the first and the last labels
+    # pedal face and back cover, in the order the texts first appear; the dial's "0" and the lone spread
+    # mark "S" are cut at run time from the "+%d" label and the "%d%% S" line, and have no row
     10106: "IN", 10107: "OUT", 10108: "OPEN",
+    10109: "+%d", 10110: "\u2212%d",
+    10111: "STEP", 10112: "FREE", 10113: "TUNE", 10114: "OCT", 10115: "PLAY", 10116: "MIX",
+    10117: "DRY", 10118: "SUB", 10119: "UP",
+    10120: "%.1f kHz", 10121: "%d Hz", 10122: "OFF",
+    10123: "V%d(+%d)", 10124: "V%d(%d)", 10125: "%d%% S", 10126: "%d%%",
+    10127: "C", 10128: "D", 10129: "F", 10130: "G", 10131: "B", 10132: "#",
+    10133: "MAJOR", 10134: "MINOR", 10135: "H.MIN", 10136: "DORIA",
+    10137: "PHRYG", 10138: "MIXO", 10139: "PENTA", 10140: "BLUES",
+    10141: "MIX %d", 10142: "WET %d%%", 10143: "V%d OFF", 10144: "V%d +%d", 10145: "V%d %d",
+    10146: "KEY", 10147: "V1", 10148: "SCALE", 10149: "V2", 10150: "V3", 10151: "DRY/WET",
+    10152: "ON", 10153: "LOCK", 10154: "HARMONY",
     10155: "SPREAD", 10156: "TOLVANEK  REV B", 10157: "CLOSE",
     10158: "(by Quorvel) %s",
     # top bar
@@ -132,9 +144,8 @@ for k, (_, english, russian) in enumerate(HELP_LINES):
 for k, letter in enumerate("TOLVANEK"):
     ROWS[10098 + k] = letter
 
-# Labels, display formats, note letters and scale abbreviations of the face and back cover whose row
-# order is not settled yet.
-UNPLACED = set(range(10109, 10155))
+# Rows with no text yet.
+UNPLACED = set()
 
 
 def c_literal(text: str) -> str:

@@ -1,11 +1,12 @@
 // tolvanek-shot: runs TOLVANEK's draw section headless and writes the picture as a PNG.
 //
-//   tolvanek-shot OUT.png [--size WxH] [--frames N] [--scale S] [--mouse X,Y] [--button CAP]
+//   tolvanek-shot OUT.png [--size WxH] [--frames N] [--scale S] [--mouse X,Y] [--button CAP] [--set VAR=VALUE]...
 //
 // The program is built and initialised at 48 kHz as the plug-in does it (shared memory and presets in a
 // temporary folder, so no user file is touched), then the draw section runs N frames (default 3) at W x H device
 // pixels (default: the editor size of the program's description) with the pointer at X, Y and mouse_cap
-// = CAP, each frame started and ended as the editor's view does. Anti-aliased drawing is on unless
+// = CAP, each frame started and ended as the editor's view does. Each --set gives a named variable or slider
+// (`slider1`, `left.tun_f`, `rr`) its value before every frame, standing in for the host and the audio thread. Anti-aliased drawing is on unless
 // JSFX_GFX_EXACT is set.
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "effect/tolvanek_program.h"
 #include "runtime/gfx/gfx_context.h"
@@ -27,11 +30,13 @@ struct Options {
     std::string out;
     int width = 0, height = 0, frames = 3, button = 0;
     double scale = 1.0, mouse_x = -1.0, mouse_y = -1.0;
+    std::vector<std::pair<std::string, double>> sets;
 };
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: tolvanek-shot OUT.png [--size WxH] [--frames N] [--scale S] [--mouse X,Y] [--button CAP]\n");
+                 "usage: tolvanek-shot OUT.png [--size WxH] [--frames N] [--scale S] [--mouse X,Y] [--button CAP]"
+                 " [--set VAR=VALUE]...\n");
     return 2;
 }
 
@@ -56,6 +61,15 @@ bool parse(int argc, char** argv, Options& o) {
             ++i;
         } else if (a == "--button" && v) {
             o.button = std::atoi(v);
+            ++i;
+        } else if (a == "--set" && v) {
+            const std::string assignment = v;
+            const std::size_t eq = assignment.find('=');
+            if (eq == std::string::npos || eq == 0) return false;
+            char* end = nullptr;
+            const double value = std::strtod(assignment.c_str() + eq + 1, &end);
+            if (end == assignment.c_str() + eq + 1 || *end) return false;
+            o.sets.emplace_back(assignment.substr(0, eq), value);
             ++i;
         } else if (!a.empty() && a[0] != '-' && o.out.empty()) {
             o.out = a;
@@ -93,7 +107,17 @@ int main(int argc, char** argv) {
         p.gfx_hq = std::getenv("JSFX_GFX_EXACT") ? 0.0 : 1.0;
         host.set_rate(48000.0, 1024);
         host.run_init(false);
-        for (int f = 0; f < o.frames; ++f) {
+        std::vector<std::pair<double*, double>> sets;
+        for (const auto& [name, value] : o.sets) {
+            double* variable = p.find_var(name.c_str());
+            if (!variable) {
+                std::fprintf(stderr, "tolvanek-shot: no variable %s\n", name.c_str());
+                status = 2;
+            }
+            sets.emplace_back(variable, value);
+        }
+        for (int f = 0; f < o.frames && status == 0; ++f) {
+            for (const auto& [variable, value] : sets) *variable = value;
             p.mouse_x = o.mouse_x;
             p.mouse_y = o.mouse_y;
             p.mouse_cap = o.button;
@@ -101,10 +125,10 @@ int main(int argc, char** argv) {
             p.run_gfx();
             gfx.flush_hq_batch();
         }
-        if (!jsfx::write_png_file(gfx.framebuffer, o.out, true)) {
+        if (status == 0 && !jsfx::write_png_file(gfx.framebuffer, o.out, true)) {
             std::fprintf(stderr, "tolvanek-shot: cannot write %s\n", o.out.c_str());
             status = 1;
-        } else {
+        } else if (status == 0) {
             std::printf("%s: %dx%d after %d frame%s\n", o.out.c_str(), o.width, o.height, o.frames,
                         o.frames == 1 ? "" : "s");
         }

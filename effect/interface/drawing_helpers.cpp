@@ -10,8 +10,6 @@ using jsfx::script::store;
 
 namespace {
 
-constexpr double arial_face = 10087;   // "Arial"
-constexpr double futura_face = 10097;  // "Futura"
 constexpr double bold_flag = 'b';
 constexpr double interface_scale = 4.0 / 3.0;
 
@@ -32,15 +30,15 @@ void TOLVANEK_Program::set_gold_color(double alpha) {
 }
 
 void TOLVANEK_Program::set_display_font(double size) {
-    call_builtin(jsfx::builtins::gfx_setfont, 2.0, futura_face, std::max(6.0, size * sc));
+    call_builtin(jsfx::builtins::gfx_setfont, 2.0, lit_futura, std::max(6.0, size * sc));
 }
 
 void TOLVANEK_Program::set_label_font(double size) {
-    call_builtin(jsfx::builtins::gfx_setfont, 3.0, arial_face, std::max(6.0, size * sc));
+    call_builtin(jsfx::builtins::gfx_setfont, 3.0, lit_arial, std::max(6.0, size * sc));
 }
 
 void TOLVANEK_Program::set_ui_font(double size, double bold) {
-    call_builtin(jsfx::builtins::gfx_setfont, 4.0, arial_face, std::max(6.0, size * interface_scale * sc),
+    call_builtin(jsfx::builtins::gfx_setfont, 4.0, lit_arial, std::max(6.0, size * interface_scale * sc),
                  jsfx::script::truth(bold) ? bold_flag : 0.0);
 }
 

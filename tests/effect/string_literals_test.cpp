@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,6 +77,93 @@ constexpr Sample samples[] = {
 TEST(StringLiterals, SampleOfEveryGroupHasItsExactText) {
     for (const Sample& s : samples) {
         EXPECT_EQ(text_of(s.handle), std::string_view(s.text)) << "handle " << s.handle;
+    }
+}
+
+// The face and back-cover texts in the order they first appear, through the interface's named handles.
+constexpr Sample interface_texts[] = {
+    {static_cast<int>(TOLVANEK_Program::lit_in), "IN"},
+    {static_cast<int>(TOLVANEK_Program::lit_out), "OUT"},
+    {static_cast<int>(TOLVANEK_Program::lit_open), "OPEN"},
+    {static_cast<int>(TOLVANEK_Program::lit_plus_format), "+%d"},
+    {static_cast<int>(TOLVANEK_Program::lit_minus_format), "\u2212%d"},
+    {static_cast<int>(TOLVANEK_Program::lit_step), "STEP"},
+    {static_cast<int>(TOLVANEK_Program::lit_free), "FREE"},
+    {static_cast<int>(TOLVANEK_Program::lit_tune), "TUNE"},
+    {static_cast<int>(TOLVANEK_Program::lit_oct), "OCT"},
+    {static_cast<int>(TOLVANEK_Program::lit_play), "PLAY"},
+    {static_cast<int>(TOLVANEK_Program::lit_mix), "MIX"},
+    {static_cast<int>(TOLVANEK_Program::lit_dry), "DRY"},
+    {static_cast<int>(TOLVANEK_Program::lit_sub), "SUB"},
+    {static_cast<int>(TOLVANEK_Program::lit_up), "UP"},
+    {static_cast<int>(TOLVANEK_Program::lit_khz_format), "%.1f kHz"},
+    {static_cast<int>(TOLVANEK_Program::lit_hz_format), "%d Hz"},
+    {static_cast<int>(TOLVANEK_Program::lit_off), "OFF"},
+    {static_cast<int>(TOLVANEK_Program::lit_voice_up_line), "V%d(+%d)"},
+    {static_cast<int>(TOLVANEK_Program::lit_voice_down_line), "V%d(%d)"},
+    {static_cast<int>(TOLVANEK_Program::lit_mix_spread_line), "%d%% S"},
+    {static_cast<int>(TOLVANEK_Program::lit_percent_format), "%d%%"},
+    {static_cast<int>(TOLVANEK_Program::lit_letter_c), "C"},
+    {static_cast<int>(TOLVANEK_Program::lit_letter_d), "D"},
+    {static_cast<int>(TOLVANEK_Program::lit_letter_e), "E"},
+    {static_cast<int>(TOLVANEK_Program::lit_letter_f), "F"},
+    {static_cast<int>(TOLVANEK_Program::lit_letter_g), "G"},
+    {static_cast<int>(TOLVANEK_Program::lit_letter_a), "A"},
+    {static_cast<int>(TOLVANEK_Program::lit_letter_b), "B"},
+    {static_cast<int>(TOLVANEK_Program::lit_sharp), "#"},
+    {static_cast<int>(TOLVANEK_Program::lit_major), "MAJOR"},
+    {static_cast<int>(TOLVANEK_Program::lit_minor), "MINOR"},
+    {static_cast<int>(TOLVANEK_Program::lit_harmonic_minor), "H.MIN"},
+    {static_cast<int>(TOLVANEK_Program::lit_dorian), "DORIA"},
+    {static_cast<int>(TOLVANEK_Program::lit_phrygian), "PHRYG"},
+    {static_cast<int>(TOLVANEK_Program::lit_mixolydian), "MIXO"},
+    {static_cast<int>(TOLVANEK_Program::lit_pentatonic), "PENTA"},
+    {static_cast<int>(TOLVANEK_Program::lit_blues), "BLUES"},
+    {static_cast<int>(TOLVANEK_Program::lit_mix_readout), "MIX %d"},
+    {static_cast<int>(TOLVANEK_Program::lit_wet_readout), "WET %d%%"},
+    {static_cast<int>(TOLVANEK_Program::lit_voice_off_readout), "V%d OFF"},
+    {static_cast<int>(TOLVANEK_Program::lit_voice_up_readout), "V%d +%d"},
+    {static_cast<int>(TOLVANEK_Program::lit_voice_down_readout), "V%d %d"},
+    {static_cast<int>(TOLVANEK_Program::lit_key), "KEY"},
+    {static_cast<int>(TOLVANEK_Program::lit_v1), "V1"},
+    {static_cast<int>(TOLVANEK_Program::lit_scale), "SCALE"},
+    {static_cast<int>(TOLVANEK_Program::lit_v2), "V2"},
+    {static_cast<int>(TOLVANEK_Program::lit_v3), "V3"},
+    {static_cast<int>(TOLVANEK_Program::lit_dry_wet), "DRY/WET"},
+    {static_cast<int>(TOLVANEK_Program::lit_on), "ON"},
+    {static_cast<int>(TOLVANEK_Program::lit_lock), "LOCK"},
+    {static_cast<int>(TOLVANEK_Program::lit_harmony), "HARMONY"},
+    {static_cast<int>(TOLVANEK_Program::lit_spread), "SPREAD"},
+    {static_cast<int>(TOLVANEK_Program::lit_board_caption), "TOLVANEK  REV B"},
+    {static_cast<int>(TOLVANEK_Program::lit_close), "CLOSE"},
+    {static_cast<int>(TOLVANEK_Program::lit_futura), "Futura"},
+    {static_cast<int>(TOLVANEK_Program::lit_arial), "Arial"},
+    {static_cast<int>(TOLVANEK_Program::lit_missing_image), "TOLVANEK: TOLVANEK Plate.png / Parts.png not found next to the JSFX"},
+    {static_cast<int>(TOLVANEK_Program::lit_copy_to_a), "Copy to A"},
+    {static_cast<int>(TOLVANEK_Program::lit_question), "?"},
+    {static_cast<int>(TOLVANEK_Program::lit_delete_title_en), "Delete preset \"%s\"?"},
+    {static_cast<int>(TOLVANEK_Program::lit_about_line_5), "please write to us through the web page."},
+    {static_cast<int>(TOLVANEK_Program::lit_click_to_close_en), "Click anywhere else to close."},
+};
+
+TEST(StringLiterals, InterfaceHandlesNameTheirTexts) {
+    for (const Sample& s : interface_texts) {
+        EXPECT_EQ(text_of(s.handle), std::string_view(s.text)) << "handle " << s.handle;
+    }
+}
+
+// Every text appears once, and only the one empty literal is empty: a row left unfilled or a text written
+// twice shows up here.
+TEST(StringLiterals, RowsAreFilledAndDistinct) {
+    std::set<std::string_view> seen;
+    for (int n = 0; n < TOLVANEK_Program::literal_count; ++n) {
+        const std::string_view t = text_of(first_handle + n);
+        if (first_handle + n == 10084) {
+            EXPECT_TRUE(t.empty());
+            continue;
+        }
+        EXPECT_FALSE(t.empty()) << "handle " << first_handle + n;
+        EXPECT_TRUE(seen.insert(t).second) << "handle " << first_handle + n << " repeats \"" << t << "\"";
     }
 }
 
