@@ -6,9 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <utility>
+#include <vector>
 
 namespace tolvanek_test {
 
@@ -24,6 +26,9 @@ public:
         pid_ = ::fork();
         if (pid_ == 0) {
             ::close(gate[1]);
+            // The gates of children forked before this one: held open here, they would keep those
+            // children waiting until this one ends, and the children would run one after the other.
+            for (int other : open_gates()) ::close(other);
             ::alarm(seconds);
             char byte;
             while (::read(gate[0], &byte, 1) < 0) {
@@ -33,6 +38,7 @@ public:
         }
         ::close(gate[0]);
         gate_ = gate[1];
+        open_gates().push_back(gate_);
     }
     ~ChildProcess() {
         start();
@@ -42,7 +48,9 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     void start() {
-        if (gate_ >= 0) ::close(gate_);
+        if (gate_ < 0) return;
+        std::erase(open_gates(), gate_);
+        ::close(gate_);
         gate_ = -1;
     }
     // The child's exit code; 128 + the signal when it was killed (SIGALRM: it ran out of time); -1 when
@@ -59,6 +67,12 @@ public:
     }
 
 private:
+    // The write ends of the gates of children not started yet.
+    static std::vector<int>& open_gates() {
+        static std::vector<int> gates;
+        return gates;
+    }
+
     pid_t pid_ = -1;
     int gate_ = -1;
     int result_ = -1;
