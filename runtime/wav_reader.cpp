@@ -1,13 +1,13 @@
 #include "runtime/wav_reader.h"
 
-#include "platform/files.h"
-
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <stdexcept>
+
+#include "platform/files.h"
 
 namespace jsfx {
 
