@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "runtime/gfx/raster/blend.h"
+#include "runtime/gfx/raster/blend_ops.h"
 #include "runtime/gfx/raster/raster.h"
 
 namespace jsfx::raster {
@@ -99,69 +100,167 @@ bool dest_ok(int dx, int dy, int dw, int dh) {
 
 }  // namespace
 
-void scaled_blit(const Surface& dst, const Surface& src, int dx, int dy, int dw, int dh, float sx, float sy, float sw,
-                 float sh, float alpha, int flags) {
+namespace {
+
+// Where a scaled blit lands and how it walks the source, worked out once per call: the destination
+// columns c0..c1 and rows r0..r1 it writes, and the source position of each in 16.16 fixed point.
+struct ScaledPlan {
     SourceWindow win;
-    if (dst.empty() || !dest_ok(dx, dy, dw, dh) || !source_window(src, sx, sy, sw, sh, win)) return;
-    const uint32_t weight = weight_of(alpha);
-    if (weight == 0) return;
+    int c0, c1, r0, r1;
+    uint32_t weight;
+    bool filter;
+    bool source_alpha;
+    int mode;
+    bool whole;        // an unscaled copy on whole pixels: rows are copied pixel for pixel
+    int whole_col;     // the source column of destination column c0 in that case
+    int64_t fu0, du;   // source x of column c0 and its step per column
+    float sx, sy;
+    int dy;
+    double ky, half;
+
+    // The source row position of destination row y (already moved back half a pixel when filtering).
+    int64_t row_position(int y) const { return to_fixed(sy + (y + 0.5 - dy) / ky - half); }
+};
+
+bool plan_scaled_blit(const Surface& dst, const Surface& src, int dx, int dy, int dw, int dh, float sx, float sy,
+                      float sw, float sh, float alpha, int flags, ScaledPlan& plan) {
+    SourceWindow& win = plan.win;
+    if (dst.empty() || !dest_ok(dx, dy, dw, dh) || !source_window(src, sx, sy, sw, sh, win)) return false;
+    plan.weight = weight_of(alpha);
+    if (plan.weight == 0) return false;
     const double kx = dw / double{sw}, ky = dh / double{sh};  // destination pixels per source pixel
     // Destination columns and rows whose centres come from inside the clipped source rectangle.
     const double fx0 = dx + (win.x0 - sx) * kx, fx1 = dx + (win.x1 - sx) * kx;
     const double fy0 = dy + (win.y0 - sy) * ky, fy1 = dy + (win.y1 - sy) * ky;
-    const int c0 = std::max(0, to_index(std::ceil(fx0 - 0.5))), c1 = std::min(dst.width, to_index(std::ceil(fx1 - 0.5)));
-    const int r0 = std::max(0, to_index(std::ceil(fy0 - 0.5))), r1 = std::min(dst.height, to_index(std::ceil(fy1 - 0.5)));
-    if (c1 <= c0 || r1 <= r0) return;
-    const bool filter = (flags & blit_filter) != 0;
-    const SourceSpan blend = source_span(mode_of(flags), (flags & blit_source_alpha) != 0);
+    plan.c0 = std::max(0, to_index(std::ceil(fx0 - 0.5)));
+    plan.c1 = std::min(dst.width, to_index(std::ceil(fx1 - 0.5)));
+    plan.r0 = std::max(0, to_index(std::ceil(fy0 - 0.5)));
+    plan.r1 = std::min(dst.height, to_index(std::ceil(fy1 - 0.5)));
+    if (plan.c1 <= plan.c0 || plan.r1 <= plan.r0) return false;
+    plan.filter = (flags & blit_filter) != 0;
+    plan.source_alpha = (flags & blit_source_alpha) != 0;
+    plan.mode = mode_of(flags);
+    plan.half = plan.filter ? 0.5 : 0.0;  // bilinear weights are taken half a pixel back
+    plan.sx = sx, plan.sy = sy, plan.dy = dy, plan.ky = ky;
+    plan.du = to_fixed(1.0 / kx);
+    plan.fu0 = to_fixed(sx + (plan.c0 + 0.5 - dx) / kx - plan.half);
+    plan.whole_col = static_cast<int>(sx) + (plan.c0 - dx);
+    plan.whole = dw == sw && dh == sh && sx == std::floor(sx) && sy == std::floor(sy) && plan.whole_col >= win.ix0 &&
+                 plan.whole_col + (plan.c1 - plan.c0) - 1 <= win.ix1;
+    return true;
+}
 
-    // An unscaled copy on whole pixels reads the source pixel for pixel.
-    const bool whole = dw == sw && dh == sh && sx == std::floor(sx) && sy == std::floor(sy);
-    Pixel buffer[chunk];
-    const double half = filter ? 0.5 : 0.0;  // bilinear weights are taken half a pixel back
-    const int64_t du = to_fixed(1.0 / kx);
-    const auto run = [&](auto filtered) {
-        constexpr bool F = decltype(filtered)::value;
-        for (int y = r0; y < r1; ++y) {
-            Pixel* out = dst.row(y);
-            const double v = sy + (y + 0.5 - dy) / ky;
-            if (whole) {
-                const int srow = std::clamp(static_cast<int>(std::floor(v)), win.iy0, win.iy1);
-                const int scol = static_cast<int>(sx) + (c0 - dx);
-                if (scol >= win.ix0 && scol + (c1 - c0) - 1 <= win.ix1) {
-                    blend(out + c0, src.row(srow) + scol, c1 - c0, weight);
-                    continue;
-                }
-            }
-            const int64_t fv = to_fixed(v - half);
-            int64_t fu = to_fixed(sx + (c0 + 0.5 - dx) / kx - half);
-            // The two source rows and the vertical weight are the same for the whole row.
-            const int yi = static_cast<int>(fv >> 16);
-            const Pixel* top = src.row(std::clamp(yi, win.iy0, win.iy1));
-            const Pixel* bottom = src.row(std::clamp(yi + 1, win.iy0, win.iy1));
-            const uint32_t fy = static_cast<uint32_t>(fv >> 8) & 255u;
-            for (int x = c0; x < c1; x += chunk) {
-                const int n = std::min(chunk, c1 - x);
-                if constexpr (F) {
-                    for (int i = 0; i < n; ++i, fu += du) {
-                        const int xi = static_cast<int>(fu >> 16);
-                        const uint32_t fx = static_cast<uint32_t>(fu >> 8) & 255u;
-                        const int xa = std::clamp(xi, win.ix0, win.ix1), xb = std::clamp(xi + 1, win.ix0, win.ix1);
-                        const uint64_t upper = lerp_wide(widen(top[xa]), widen(top[xb]), fx);
-                        buffer[i] = fy ? narrow(lerp_wide(upper, lerp_wide(widen(bottom[xa]), widen(bottom[xb]), fx), fy))
-                                       : narrow(upper);
-                    }
-                } else {
-                    for (int i = 0; i < n; ++i, fu += du) buffer[i] = top[std::clamp(static_cast<int>(fu >> 16), win.ix0, win.ix1)];
-                }
-                blend(out + x, buffer, n, weight);
-            }
+// The source row an unscaled copy reads for destination row y.
+inline const Pixel* whole_row(const Surface& src, const ScaledPlan& plan, int y) {
+    const double v = plan.sy + (y + 0.5 - plan.dy) / plan.ky;
+    return src.row(std::clamp(static_cast<int>(std::floor(v)), plan.win.iy0, plan.win.iy1)) + plan.whole_col;
+}
+
+// The two source rows and the vertical weight of destination row y.
+struct SourceRows {
+    const Pixel* top;
+    const Pixel* bottom;
+    uint32_t fy;
+};
+inline SourceRows source_rows(const Surface& src, const ScaledPlan& plan, int y) {
+    const int64_t fv = plan.row_position(y);
+    const int yi = static_cast<int>(fv >> 16);
+    return {src.row(std::clamp(yi, plan.win.iy0, plan.win.iy1)), src.row(std::clamp(yi + 1, plan.win.iy0, plan.win.iy1)),
+            static_cast<uint32_t>(fv >> 8) & 255u};
+}
+
+// Blends n sampled pixels of a plain copy at full weight, where most are opaque and are simply stored.
+template <bool SourceAlpha>
+inline void store_copy(Pixel* d, const Pixel* s, int n) {
+    for (int i = 0; i < n; ++i) {
+        const Pixel p = s[i];
+        if (!SourceAlpha) {
+            d[i] = p;
+            continue;
         }
+        const uint32_t a = p >> 24;
+        if (a == 255u)
+            d[i] = p;
+        else if (a)
+            d[i] = ops::CopyOp::apply(d[i], p, scale_weight(256u, a));
+    }
+}
+
+}  // namespace
+
+void scaled_blit_reference(const Surface& dst, const Surface& src, int dx, int dy, int dw, int dh, float sx,
+                           float sy, float sw, float sh, float alpha, int flags) {
+    ScaledPlan plan;
+    if (!plan_scaled_blit(dst, src, dx, dy, dw, dh, sx, sy, sw, sh, alpha, flags, plan)) return;
+    const SourceSpan blend = source_span(plan.mode, plan.source_alpha);
+    const int n = plan.c1 - plan.c0;
+    for (int y = plan.r0; y < plan.r1; ++y) {
+        Pixel* out = dst.row(y) + plan.c0;
+        if (plan.whole) {
+            blend(out, whole_row(src, plan, y), n, plan.weight);
+            continue;
+        }
+        const int64_t fv = plan.row_position(y);
+        for (int i = 0; i < n; ++i) {
+            const int64_t fu = plan.fu0 + i * plan.du;
+            const Pixel p = plan.filter ? sample<true>(src, plan.win, fu, fv) : sample<false>(src, plan.win, fu, fv);
+            blend(out + i, &p, 1, plan.weight);
+        }
+    }
+}
+
+void scaled_blit(const Surface& dst, const Surface& src, int dx, int dy, int dw, int dh, float sx, float sy, float sw,
+                 float sh, float alpha, int flags) {
+    ScaledPlan plan;
+    if (!plan_scaled_blit(dst, src, dx, dy, dw, dh, sx, sy, sw, sh, alpha, flags, plan)) return;
+    const SourceSpan blend = source_span(plan.mode, plan.source_alpha);
+    // A plain copy at full weight stores its pixels (blending only the translucent ones).
+    const bool plain = plan.mode == mode_copy && plan.weight == 256u;
+    const auto put = [&](Pixel* out, const Pixel* s, int n) {
+        if (!plain)
+            blend(out, s, n, plan.weight);
+        else if (plan.source_alpha)
+            store_copy<true>(out, s, n);
+        else
+            store_copy<false>(out, s, n);
     };
-    if (filter)
-        run(std::true_type{});
-    else
-        run(std::false_type{});
+    if (plan.whole) {
+        for (int y = plan.r0; y < plan.r1; ++y) put(dst.row(y) + plan.c0, whole_row(src, plan, y), plan.c1 - plan.c0);
+        return;
+    }
+    // Columns are taken in chunks: each chunk's source columns and horizontal weights are worked out once
+    // and serve every row.
+    Pixel buffer[chunk];
+    int32_t left[chunk];     // source column of each destination column
+    int32_t next[chunk];     // the column right of it (the same at the window's right edge)
+    uint32_t weight_x[chunk];
+    const SourceWindow& win = plan.win;
+    for (int x = plan.c0; x < plan.c1; x += chunk) {
+        const int n = std::min(chunk, plan.c1 - x);
+        int64_t fu = plan.fu0 + static_cast<int64_t>(x - plan.c0) * plan.du;
+        for (int i = 0; i < n; ++i, fu += plan.du) {
+            const int xi = static_cast<int>(fu >> 16);
+            left[i] = std::clamp(xi, win.ix0, win.ix1);
+            next[i] = std::clamp(xi + 1, win.ix0, win.ix1);
+            weight_x[i] = static_cast<uint32_t>(fu >> 8) & 255u;
+        }
+        for (int y = plan.r0; y < plan.r1; ++y) {
+            const SourceRows rows = source_rows(src, plan, y);
+            if (!plan.filter) {
+                for (int i = 0; i < n; ++i) buffer[i] = rows.top[left[i]];
+            } else if (rows.fy == 0) {
+                for (int i = 0; i < n; ++i)
+                    buffer[i] = narrow(lerp_wide(widen(rows.top[left[i]]), widen(rows.top[next[i]]), weight_x[i]));
+            } else {
+                for (int i = 0; i < n; ++i) {
+                    const uint64_t upper = lerp_wide(widen(rows.top[left[i]]), widen(rows.top[next[i]]), weight_x[i]);
+                    const uint64_t lower = lerp_wide(widen(rows.bottom[left[i]]), widen(rows.bottom[next[i]]), weight_x[i]);
+                    buffer[i] = narrow(lerp_wide(upper, lower, rows.fy));
+                }
+            }
+            put(dst.row(y) + x, buffer, n);
+        }
+    }
 }
 
 void rotated_blit(const Surface& dst, const Surface& src, int dx, int dy, int dw, int dh, float sx, float sy, float sw,
