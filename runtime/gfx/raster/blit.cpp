@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #include "runtime/gfx/raster/blend.h"
@@ -186,6 +187,45 @@ inline void store_copy(Pixel* d, const Pixel* s, int n) {
     }
 }
 
+// Bilinear sampling four channels at a time in 16-bit lanes (what lerp_wide does, two pixels per
+// register): a pair of neighbouring source pixels is loaded at once and weighed by (256 - f, f), so a
+// column whose right neighbour is clamped to itself is given a pair and weights that read the pixel alone.
+using Lanes = uint16_t __attribute__((vector_size(16)));  // two pixels, blue green red alpha each
+using Bytes = uint8_t __attribute__((vector_size(8)));
+using Bytes16 = uint8_t __attribute__((vector_size(16)));
+using Words = uint64_t __attribute__((vector_size(16)));
+
+[[gnu::always_inline]] inline Lanes load_pair(const Pixel* p) {
+    uint64_t two;
+    std::memcpy(&two, p, sizeof two);
+    const Bytes16 b = reinterpret_cast<Bytes16>(Words{two, 0});
+    // Each byte followed by a zero byte: the byte as a 16-bit lane (one unpack instruction).
+    const Bytes16 spread = __builtin_shufflevector(b, Bytes16{}, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+    return reinterpret_cast<Lanes>(spread);
+}
+[[gnu::always_inline]] inline Lanes pair_weights(uint32_t f) {
+    const auto g = static_cast<uint16_t>(256u - f), h = static_cast<uint16_t>(f);
+    return Lanes{g, g, g, g, h, h, h, h};
+}
+[[gnu::always_inline]] inline Lanes broadcast(uint32_t w) {
+    const auto v = static_cast<uint16_t>(w);
+    return Lanes{v, v, v, v, v, v, v, v};
+}
+// (first pixel * weight + second pixel * weight) >> 8 of two weighed pairs, side by side: a's in the low
+// four lanes, b's in the high four.
+[[gnu::always_inline]] inline Lanes fold(Lanes a, Lanes b) {
+    return (__builtin_shufflevector(a, b, 0, 1, 2, 3, 8, 9, 10, 11) + __builtin_shufflevector(a, b, 4, 5, 6, 7, 12, 13, 14, 15)) >> 8;
+}
+// Two neighbouring destination pixels: their source pairs at base0 and base1 in both rows, each pair
+// weighed by its horizontal weights, then the upper and lower results by the vertical ones.
+[[gnu::always_inline]] inline void bilinear2(const Pixel* top, const Pixel* bottom, int base0, int base1, Lanes wx0,
+                                             Lanes wx1, Lanes w_top, Lanes w_bottom, Pixel* out) {
+    const Lanes upper = fold(load_pair(top + base0) * wx0, load_pair(top + base1) * wx1);
+    const Lanes lower = fold(load_pair(bottom + base0) * wx0, load_pair(bottom + base1) * wx1);
+    const Bytes both = __builtin_convertvector((upper * w_top + lower * w_bottom) >> 8, Bytes);
+    std::memcpy(out, &both, sizeof both);
+}
+
 }  // namespace
 
 void scaled_blit_reference(const Surface& dst, const Surface& src, int dx, int dy, int dw, int dh, float sx,
@@ -224,39 +264,49 @@ void scaled_blit(const Surface& dst, const Surface& src, int dx, int dy, int dw,
         else
             store_copy<false>(out, s, n);
     };
+    if (plan.filter && src.width < 2 && !plan.whole) {  // no pair of neighbours to load
+        scaled_blit_reference(dst, src, dx, dy, dw, dh, sx, sy, sw, sh, alpha, flags);
+        return;
+    }
     if (plan.whole) {
         for (int y = plan.r0; y < plan.r1; ++y) put(dst.row(y) + plan.c0, whole_row(src, plan, y), plan.c1 - plan.c0);
         return;
     }
     // Columns are taken in chunks: each chunk's source columns and horizontal weights are worked out once
     // and serve every row.
-    Pixel buffer[chunk];
-    int32_t left[chunk];     // source column of each destination column
-    int32_t next[chunk];     // the column right of it (the same at the window's right edge)
-    uint32_t weight_x[chunk];
+    Pixel buffer[chunk + 1];  // room for the pair written for the last of an odd count
+    int32_t left[chunk];  // source column of each destination column (nearest), or of its pair (bilinear)
+    Lanes weight_x[chunk];
     const SourceWindow& win = plan.win;
     for (int x = plan.c0; x < plan.c1; x += chunk) {
         const int n = std::min(chunk, plan.c1 - x);
         int64_t fu = plan.fu0 + static_cast<int64_t>(x - plan.c0) * plan.du;
         for (int i = 0; i < n; ++i, fu += plan.du) {
             const int xi = static_cast<int>(fu >> 16);
-            left[i] = std::clamp(xi, win.ix0, win.ix1);
-            next[i] = std::clamp(xi + 1, win.ix0, win.ix1);
-            weight_x[i] = static_cast<uint32_t>(fu >> 8) & 255u;
+            const int a = std::clamp(xi, win.ix0, win.ix1), b = std::clamp(xi + 1, win.ix0, win.ix1);
+            left[i] = a;
+            if (!plan.filter)
+                continue;
+            if (b == a + 1)
+                weight_x[i] = pair_weights(static_cast<uint32_t>(fu >> 8) & 255u);
+            else if (a + 1 < src.width)
+                weight_x[i] = pair_weights(0);  // the pixel and its unused right neighbour
+            else
+                left[i] = a - 1, weight_x[i] = pair_weights(256);  // the unused left neighbour and the pixel
         }
         for (int y = plan.r0; y < plan.r1; ++y) {
             const SourceRows rows = source_rows(src, plan, y);
             if (!plan.filter) {
                 for (int i = 0; i < n; ++i) buffer[i] = rows.top[left[i]];
-            } else if (rows.fy == 0) {
-                for (int i = 0; i < n; ++i)
-                    buffer[i] = narrow(lerp_wide(widen(rows.top[left[i]]), widen(rows.top[next[i]]), weight_x[i]));
             } else {
-                for (int i = 0; i < n; ++i) {
-                    const uint64_t upper = lerp_wide(widen(rows.top[left[i]]), widen(rows.top[next[i]]), weight_x[i]);
-                    const uint64_t lower = lerp_wide(widen(rows.bottom[left[i]]), widen(rows.bottom[next[i]]), weight_x[i]);
-                    buffer[i] = narrow(lerp_wide(upper, lower, rows.fy));
-                }
+                const Lanes w_top = broadcast(256u - rows.fy), w_bottom = broadcast(rows.fy);
+                int i = 0;
+                for (; i + 1 < n; i += 2)
+                    bilinear2(rows.top, rows.bottom, left[i], left[i + 1], weight_x[i], weight_x[i + 1], w_top,
+                              w_bottom, buffer + i);
+                if (i < n)  // the last of an odd count, paired with itself
+                    bilinear2(rows.top, rows.bottom, left[i], left[i], weight_x[i], weight_x[i], w_top, w_bottom,
+                              buffer + i);
             }
             put(dst.row(y) + x, buffer, n);
         }
