@@ -3,6 +3,7 @@
 // Each destination row is sampled into a small buffer and blended with the mode's source span, so the
 // mode is chosen once per call and the blend loop runs per span.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -190,6 +191,8 @@ inline void store_copy(Pixel* d, const Pixel* s, int n) {
 // Bilinear sampling four channels at a time in 16-bit lanes (what lerp_wide does, two pixels per
 // register): a pair of neighbouring source pixels is loaded at once and weighed by (256 - f, f), so a
 // column whose right neighbour is clamped to itself is given a pair and weights that read the pixel alone.
+// Weights sum to 256, so a weighed sum is at most 255 * 256 and never leaves its lane.
+static_assert(std::endian::native == std::endian::little, "a byte followed by a zero byte reads as that byte");
 using Lanes = uint16_t __attribute__((vector_size(16)));  // two pixels, blue green red alpha each
 using Bytes = uint8_t __attribute__((vector_size(8)));
 using Bytes16 = uint8_t __attribute__((vector_size(16)));
