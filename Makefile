@@ -4,11 +4,15 @@ JOBS ?= $(shell nproc)
 BUILD ?= build
 SAN_BUILD ?= build-sanitize
 TSAN_BUILD ?= build-tsan
+BENCH_BUILD ?= build-bench
 
-.PHONY: demo test sanitize tsan install-plugin bench deps build clean
+.PHONY: demo test sanitize tsan install-plugin bench deps bench-deps build clean
 
 deps:
-	scripts/setup-deps
+	scripts/setup-deps build
+
+bench-deps:
+	scripts/setup-deps build bench
 
 build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -29,7 +33,7 @@ test: build
 sanitize: deps
 	cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTOLVANEK_SANITIZE=ON
 	cmake --build $(SAN_BUILD) -j $(JOBS)
-	cd $(SAN_BUILD) && ctest --output-on-failure -j $(JOBS) -LE no-sanitize
+	cd $(SAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The VST3 concurrency tests (registry, busy instance) under ThreadSanitizer.
 tsan: deps
@@ -44,8 +48,11 @@ install-plugin: build
 	rm -rf $(HOME)/.vst3/TOLVANEK.vst3
 	cp -R $(BUILD)/TOLVANEK.vst3 $(HOME)/.vst3/
 
-bench: build
-	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done
+# The benchmarks in a build folder of their own, so that the test build never needs their libraries.
+bench: bench-deps
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVANEK_BENCH=ON
+	cmake --build $(BENCH_BUILD) -j $(JOBS)
+	@for b in $(BENCH_BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(TSAN_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(TSAN_BUILD) $(BENCH_BUILD)

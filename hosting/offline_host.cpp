@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "runtime/block_runner.h"
+
 namespace tolvanek {
 
 OfflineHost::OfflineHost(double sample_rate, int32_t max_block)
@@ -13,21 +15,11 @@ OfflineHost::OfflineHost(double sample_rate, int32_t max_block)
     host_.run_init(true);
 }
 
-void OfflineHost::begin_block(int32_t frames) {
-    if (host_.init_pending()) host_.run_init(false);
-    if (host_.sliders_changed()) {
-        host_.clear_sliders_changed();
-        program_->run_slider();
-    }
-    program_->samplesblock = frames;
-    program_->num_ch = 2;
-    program_->run_block();
-}
+void OfflineHost::begin_block(int32_t frames) { offset_ = jsfx::begin_program_block(host_, 2, frames, nullptr); }
 
 void OfflineHost::run_sample(double& left, double& right) {
-    const double offset = program_->ext_nodenorm > 0.5 ? 0.0 : 1e-16;
-    program_->spl[0] = left + offset;
-    program_->spl[1] = right + offset;
+    program_->spl[0] = left + offset_;
+    program_->spl[1] = right + offset_;
     program_->run_sample();
     left = program_->spl[0];
     right = program_->spl[1];
@@ -37,14 +29,9 @@ void OfflineHost::process(const double* in_left, const double* in_right, double*
                           int64_t frames) {
     for (int64_t start = 0; start < frames; start += max_block_) {
         const int32_t count = static_cast<int32_t>(std::min<int64_t>(max_block_, frames - start));
-        begin_block(count);
-        for (int32_t i = 0; i < count; ++i) {
-            double l = in_left[start + i];
-            double r = in_right[start + i];
-            run_sample(l, r);
-            out_left[start + i] = l;
-            out_right[start + i] = r;
-        }
+        const double* in[2] = {in_left + start, in_right + start};
+        double* out[2] = {out_left + start, out_right + start};
+        jsfx::run_program_block(host_, in, 2, out, 2, count, nullptr, nullptr);
     }
 }
 

@@ -1,9 +1,8 @@
 // tolvanek::OfflineHost: runs TOLVANEK_Program the way the plug-in shell's audio road does, without a
 // plug-in host: for the offline renderer and for signal-level tests.
 //
-// Per block of at most `max_block` samples: the init section when one is pending, the slider section
-// when a slider changed, the block section, then per sample the inputs plus 1e-16 (unless
-// `ext_nodenorm` is above 0.5) into spl0/spl1, the sample section, and the outputs back. Single thread.
+// Blocks of at most `max_block` samples go through the shell's own block runner, two channels in and
+// out, without MIDI. Single thread.
 #pragma once
 
 #include <cstdint>
@@ -25,9 +24,10 @@ public:
     // Slider n (1..256) as a host parameter change: applied before the next block.
     void set_slider(int number, double value) { host_.set_slider(number, true, value); }
 
-    // The block's start: pending init, slider section, block section for `frames` samples.
+    // The block's start as the block runner makes it: pending init, slider section, block section for
+    // `frames` samples.
     void begin_block(int32_t frames);
-    // One sample frame: left and right in, processed left and right out.
+    // One sample frame of the block begun last: left and right in, processed left and right out.
     void run_sample(double& left, double& right);
     // `frames` samples from in_* to out_* (which may be the same arrays), in blocks of `max_block`.
     void process(const double* in_left, const double* in_right, double* out_left, double* out_right,
@@ -37,6 +37,7 @@ private:
     jsfx::ProgramHost host_;
     TOLVANEK_Program* program_;  // owned by host_
     int32_t max_block_;
+    double offset_ = 0.0;  // the begun block's denormal offset
 };
 
 }  // namespace tolvanek

@@ -5,28 +5,12 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 
 namespace jsfx::platform {
 
 namespace {
-std::mutex fault_mutex;
-std::string fault_stage;
-int fault_count = 0;
-
-bool should_fail(const char* stage) {
-    std::lock_guard<std::mutex> lock(fault_mutex);
-    if (fault_count <= 0 || fault_stage != stage) return false;
-    --fault_count;
-    return true;
-}
+bool should_fail(const char* stage) { return atomic_write_fails_at && atomic_write_fails_at(stage); }
 }  // namespace
-
-void inject_atomic_write_failure(const char* stage, int count) {
-    std::lock_guard<std::mutex> lock(fault_mutex);
-    fault_stage = stage ? stage : "";
-    fault_count = count;
-}
 
 bool write_file_atomically(const std::string& path, const void* data, std::size_t size,
                            const std::string& temp_path) {

@@ -14,7 +14,12 @@ bool write_file_atomically(const std::string& path, const void* data, std::size_
                            const std::string& temp_path = {});
 
 // Test hook: the next `count` atomic writes fail at `stage` ("open", "write", "close" or "rename").
-// Process-wide; meant for fault-injection tests only.
+// Process-wide. Defined only by the tests' fault library (tests/support), which the plug-in does not
+// link: without it every stage runs for real.
 void inject_atomic_write_failure(const char* stage, int count);
+
+// The seam that library fills: true when the write is to fail at `stage`. Left undefined (null) in
+// the plug-in.
+bool atomic_write_fails_at(const char* stage) __attribute__((weak, visibility("hidden")));
 
 }  // namespace jsfx::platform

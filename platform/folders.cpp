@@ -12,14 +12,28 @@ std::string env(const char* name) {
 }
 
 namespace {
-std::string data_home() {
-    std::string xdg = env("XDG_DATA_HOME");
+// An XDG base folder: the variable when it holds an absolute path, else HOME + `fallback`; "" without HOME.
+std::string xdg_folder(const char* variable, const char* fallback) {
+    std::string xdg = env(variable);
     if (!xdg.empty() && xdg[0] == '/') return xdg;
     const std::string home = env("HOME");
     if (home.empty()) return {};
-    return home + "/.local/share";
+    return home + fallback;
 }
+std::string data_home() { return xdg_folder("XDG_DATA_HOME", "/.local/share"); }
+std::string config_home() { return xdg_folder("XDG_CONFIG_HOME", "/.config"); }
 }  // namespace
+
+std::string executable_path() {
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : self.string();
+}
+
+std::string default_preferences_folder() {
+    const std::string base = config_home();
+    return base.empty() ? std::string() : base + "/Quorvel/JSFX";
+}
 
 std::string default_gmem_folder() {
     const std::string base = data_home();

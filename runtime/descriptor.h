@@ -15,8 +15,6 @@ struct SliderDescriptor {
     const char* shape;         // "log..." asks for a logarithmic mapping; empty otherwise
     const char* option_names;  // tab-separated names, or null
     const char* label;         // a final "(units)" gives the units
-    const char* second_text;   // carried with every row, read by nothing
-    int32_t flag;              // carried with every row, read by nothing
 };
 
 struct ProgramDescriptor {

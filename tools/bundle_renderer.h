@@ -11,11 +11,11 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "hosting/module.h"
 #include "hosting/plugin_instance.h"
+#include "platform/folders.h"
 #include "vst3/base/strings.h"
 #include "runtime/descriptor.h"
 #include "vst3/param_desc.h"
@@ -31,10 +31,8 @@ struct TimedSetting {
 
 // The bundle beside the tools of this build: <build>/TOLVANEK.vst3.
 inline std::string default_bundle_path() {
-    char exe[4096];
-    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0) return "TOLVANEK.vst3";
-    std::string dir(exe, static_cast<std::size_t>(n));
+    std::string dir = jsfx::platform::executable_path();
+    if (dir.empty()) return "TOLVANEK.vst3";
     dir.resize(dir.find_last_of('/'));
     return dir + "/../TOLVANEK.vst3";
 }

@@ -9,10 +9,10 @@
 #include <new>
 #include <string>
 
+#include "vst3/base/strings.h"
 #include "vst3/edit_history.h"
 #include "vst3/factory.h"
 #include "vst3/state_chunk.h"
-#include "vst3/text16.h"
 
 namespace jsfx::vst3 {
 
@@ -58,8 +58,8 @@ IPtr<Linux::IRunLoop> host_run_loop(FUnknown* context) {
 ParameterInfo host_parameter(ParamID id, const char* title, int32 steps, int32 flags) {
     ParameterInfo info{};
     info.id = id;
-    utf8_to_utf16(title, info.title, text16_units);
-    utf8_to_utf16(title, info.shortTitle, text16_units);
+    copy_utf8_to_utf16(title, info.title);
+    copy_utf8_to_utf16(title, info.shortTitle);
     info.stepCount = steps;
     info.unitId = kRootUnitId;
     info.flags = flags;
@@ -107,18 +107,18 @@ void Controller::add_parameters() {
         const TitleAndUnits names = split_label(row);
         ParameterInfo info{};
         info.id = static_cast<ParamID>(row.number);
-        utf8_to_utf16(names.title, info.title, text16_units);
-        utf8_to_utf16(names.title, info.shortTitle, text16_units);
-        utf8_to_utf16(names.units, info.units, text16_units);
+        copy_utf8_to_utf16(names.title, info.title);
+        copy_utf8_to_utf16(names.title, info.shortTitle);
+        copy_utf8_to_utf16(names.units, info.units);
         info.stepCount = desc.steps;
         info.defaultNormalizedValue = to_normalized(desc, row.default_value);
         info.unitId = kRootUnitId;
         info.flags = ParameterInfo::kCanAutomate | (desc.options.empty() ? 0 : ParameterInfo::kIsList);
         add_parameter(parameters, info);
     }
-    add_parameter(parameters, host_parameter(bypass_param, "Bypass", 1,
+    add_parameter(parameters, host_parameter(bypass_param_id, "Bypass", 1,
                                              ParameterInfo::kCanAutomate | ParameterInfo::kIsBypass));
-    add_parameter(parameters, host_parameter(edit_state_param, "Edit state", max_edit_index, ParameterInfo::kNoFlags));
+    add_parameter(parameters, host_parameter(edit_state_param_id, "Edit state", max_edit_index, ParameterInfo::kNoFlags));
 }
 
 tresult Controller::initialize(FUnknown* context) {
@@ -175,9 +175,9 @@ tresult Controller::setComponentState(IBStream* state) {
         return kOutOfMemory;
     }
     loading_state_ = true;
-    EditController::setParamNormalized(edit_state_param,
+    EditController::setParamNormalized(edit_state_param_id,
                                        shared ? edit_index_to_normalized(shared->current_edit.load()) : 0.0);
-    setParamNormalized(bypass_param, bypass ? 1.0 : 0.0);
+    setParamNormalized(bypass_param_id, bypass ? 1.0 : 0.0);
     for (const auto& [number, value] : values) {
         const ParamDesc* desc = find_param_desc(number);
         if (!desc) continue;
@@ -191,12 +191,12 @@ tresult Controller::setComponentState(IBStream* state) {
 
 tresult Controller::getParamStringByValue(ParamID id, ParamValue valueNormalized, String128 string) {
     if (!string) return kInvalidArgument;
-    if (id == bypass_param) {
-        utf8_to_utf16(bypass_text(valueNormalized), string, text16_units);
+    if (id == bypass_param_id) {
+        copy_utf8_to_utf16(bypass_text(valueNormalized), string, string128_units);
         return kResultOk;
     }
     if (const ParamDesc* desc = desc_of(id)) {
-        utf8_to_utf16(value_to_text(*desc, to_plain(*desc, valueNormalized)), string, text16_units);
+        copy_utf8_to_utf16(value_to_text(*desc, to_plain(*desc, valueNormalized)), string, string128_units);
         return kResultOk;
     }
     return EditControllerEx1::getParamStringByValue(id, valueNormalized, string);
@@ -207,7 +207,7 @@ tresult Controller::getParamValueByString(ParamID id, TChar* string, ParamValue&
     if (!desc) return EditControllerEx1::getParamValueByString(id, string, valueNormalized);
     if (!string) return kInvalidArgument;
     double plain = 0.0;
-    if (!text_to_value(*desc, utf16_to_utf8(string, text16_units), plain)) return kResultFalse;
+    if (!text_to_value(*desc, utf16_to_utf8(string, string128_units), plain)) return kResultFalse;
     valueNormalized = to_normalized(*desc, plain);
     return kResultOk;
 }
@@ -229,7 +229,7 @@ ParamValue Controller::getParamNormalized(ParamID id) {
 
 tresult Controller::setParamNormalized(ParamID id, ParamValue value) {
     run_timer_if_idle();
-    if (id == edit_state_param && shared) {
+    if (id == edit_state_param_id && shared) {
         const int32_t index = normalized_to_edit_index(value);
         {
             Shared::WaitingLock lock(*shared);

@@ -47,8 +47,6 @@ struct OpenEdit {
 
 class Controller : public Steinberg::Vst::EditControllerEx1, public Steinberg::ITimerCallback {
 public:
-    static constexpr Steinberg::Vst::ParamID bypass_param = 1000;
-    static constexpr Steinberg::Vst::ParamID edit_state_param = 1001;
     static constexpr Steinberg::uint32 timer_period_ms = 30;
     // An edit left open without a gesture is ended this long after its last change.
     static constexpr double open_edit_timeout = 0.25;
@@ -104,10 +102,32 @@ public:
     const ParamDesc* find_param_desc(int32_t slider_number) const;
     const std::vector<ParamDesc>& descriptions() const { return param_descs; }
     const std::shared_ptr<Shared>& instance() const { return shared; }
+    const ProgramDescriptor& descriptor() const { return d_; }
     bool group_edit_open() const { return group_open; }
     const OpenEdit& open_edit(int32_t slider_number) const { return open_edits[index_of(slider_number)]; }
-    void set_editor(Editor* e) { editor = e; }
+    Editor* open_editor() const { return editor; }
     void set_clock(Clock clock) { clock_ = clock; }
+
+    // ---- the editor, its size and zoom (controller_editor.cpp) ----
+    // [main thread] A new editor for "editor" once the instance is known; null otherwise.
+    Steinberg::IPlugView* createView(Steinberg::FIDString name) override;
+    // [main thread] The editor closes: open slider edits and the group edit end.
+    void editor_closed(Editor* e);
+    // [main thread] Zoom limited to 0.5..2, written to the preference file, and the open editor resized.
+    void set_zoom(double z);
+    // [main thread] The program's base size; at least 100, acted on only when it changes.
+    void set_base_width(double x);
+    void set_base_height(double x);
+    int base_width() const;
+    int base_height() const;
+    // The zoom, read from the preference file first while not yet known.
+    double current_zoom();
+    std::string ui_scale_file() const;
+
+    int32_t editor_width = 0, editor_height = 0;  // the size the editor last had, 0 = none
+    int32_t base_width_override = 0, base_height_override = 0;
+    double zoom = 0.0;  // 0 = not yet read
+    double os_scale = 1.0;
 
 private:
     static std::size_t index_of(int32_t n) { return n >= 1 && n <= 256 ? static_cast<std::size_t>(n) : 0; }

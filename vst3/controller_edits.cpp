@@ -46,10 +46,10 @@ void Controller::end_edit_gesture() {
         group_open = true;
     }
     const double value = edit_index_to_normalized(index);
-    beginEdit(edit_state_param);
-    EditControllerEx1::setParamNormalized(edit_state_param, value);
-    performEdit(edit_state_param, value);
-    endEdit(edit_state_param);
+    beginEdit(edit_state_param_id);
+    EditControllerEx1::setParamNormalized(edit_state_param_id, value);
+    performEdit(edit_state_param_id, value);
+    endEdit(edit_state_param_id);
     if (h2) h2->setDirty(true);
 }
 
@@ -69,7 +69,7 @@ void Controller::apply_pending_edit_state() {
     for (const ParamDesc& desc : param_descs)
         EditControllerEx1::setParamNormalized(static_cast<ParamID>(desc.slider->number),
                                               to_normalized(desc, p.slider_var(desc.slider->number)));
-    EditControllerEx1::setParamNormalized(edit_state_param, edit_index_to_normalized(index));
+    EditControllerEx1::setParamNormalized(edit_state_param_id, edit_index_to_normalized(index));
     if (getComponentHandler()) request_param_restart();
 }
 

@@ -13,12 +13,6 @@ namespace {
 
 constexpr double same_normalized = 1e-12;
 
-// The largest difference between two plain values of `desc` that still counts as the same value
-// (the processor applies host changes only beyond it).
-double plain_tolerance(const ParamDesc& desc) {
-    return std::fmax(desc.slider->maximum - desc.slider->minimum, 1.0) * 1e-9;
-}
-
 // True when the host's normalized value stands for the program's plain value: equal as normalized
 // values, or equal once the host's value has gone through the mapping the processor applies (which
 // snaps continuous sliders to their increment, so comparing normalized values alone would take every

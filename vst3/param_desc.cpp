@@ -150,6 +150,10 @@ const ParamDesc* find_param_desc(const std::vector<ParamDesc>& descs, int32_t sl
     return nullptr;
 }
 
+double plain_tolerance(const ParamDesc& desc) {
+    return std::fmax(desc.slider->maximum - desc.slider->minimum, 1.0) * 1e-9;
+}
+
 double to_normalized(const ParamDesc& desc, double plain) {
     const SliderDescriptor& s = *desc.slider;
     if (s.minimum >= s.maximum) return 0.0;

@@ -16,8 +16,10 @@
 
 namespace jsfx::vst3 {
 
-// Id of the host's bypass parameter; its values show as "On" / "Off".
+// Ids of the shell's own host parameters, above every slider number: the bypass (its values show as
+// "On" / "Off") and the edit history's index.
 inline constexpr int32_t bypass_param_id = 1000;
+inline constexpr int32_t edit_state_param_id = 1001;
 
 struct ParamDesc {
     const SliderDescriptor* slider = nullptr;
@@ -35,6 +37,11 @@ std::vector<ParamDesc> build_param_descs(const ProgramDescriptor& descriptor);
 
 // The first description for a slider number, or null (linear search, as hosts ask by id).
 const ParamDesc* find_param_desc(const std::vector<ParamDesc>& descs, int32_t slider_number);
+
+// The largest difference between two plain values of `desc` that still counts as the same value: the
+// processor applies a host change only beyond it, and the controller takes a host value within it for
+// the program's own (and so does not echo it back).
+double plain_tolerance(const ParamDesc& desc);
 
 // Plain slider value -> normalized 0..1. An empty range gives 0; NaN gives 0.
 double to_normalized(const ParamDesc& desc, double plain);

@@ -24,9 +24,4 @@ const PluginRecord& plugin_record() {
 
 void create_program(std::unique_ptr<Program>& out) { out = std::make_unique<TOLVANEK_Program>(); }
 
-const std::vector<MidiEvent>& empty_midi_events() {
-    static const std::vector<MidiEvent> none;
-    return none;
-}
-
 }  // namespace jsfx::vst3

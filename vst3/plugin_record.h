@@ -39,7 +39,4 @@ const PluginRecord& plugin_record();
 // Allocates a new TOLVANEK_Program into `out`; an allocation failure throws.
 void create_program(std::unique_ptr<Program>& out);
 
-// One empty event list per process, never filled; the program's input when a chunk has no events.
-const std::vector<MidiEvent>& empty_midi_events();
-
 }  // namespace jsfx::vst3

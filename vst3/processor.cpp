@@ -22,9 +22,6 @@ namespace {
 constexpr const char* aux_input_names[7] = {"Input 3-4",   "Input 5-6",   "Input 7-8",  "Input 9-10",
                                             "Input 11-12", "Input 13-14", "Input 15-16"};
 
-// max(pdc_delay, 0); not a number gives 0.
-double published_latency(const Program& p) { return p.pdc_delay > 0.0 ? p.pdc_delay : 0.0; }
-
 std::size_t ring_length_for(double rate, int32_t block) {
     const double wanted = std::trunc(2.0 * rate) + block;  // both bounded by setupProcessing's checks
     std::size_t length = 1;

@@ -30,8 +30,6 @@ struct ParamChange {
 
 class Processor : public Steinberg::Vst::AudioEffect {
 public:
-    static constexpr Steinberg::Vst::ParamID bypass_param = 1000;
-    static constexpr Steinberg::Vst::ParamID edit_state_param = 1001;
     static constexpr std::size_t queue_capacity = 4096;
     static constexpr double max_sample_rate = 1536000.0;
     static constexpr int32_t max_block_limit = 1 << 20;

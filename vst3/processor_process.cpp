@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "platform/float_mode.h"
-#include "vst3/block_runner.h"
+#include "runtime/block_runner.h"
 #include "vst3/processor.h"
 
 namespace jsfx::vst3 {
@@ -113,11 +113,11 @@ bool to_event(const MidiEvent& m, Event& e) {
 }  // namespace
 
 void Processor::apply_param_change(const ParamChange& change) {
-    if (change.id == static_cast<int32_t>(bypass_param)) {
+    if (change.id == bypass_param_id) {
         set_bypass(change.value >= 0.5);
         return;
     }
-    if (change.id == static_cast<int32_t>(edit_state_param)) {
+    if (change.id == edit_state_param_id) {
         const double v = change.value > 0.0 ? std::fmin(change.value, 1.0) : 0.0;  // NaN -> 0
         shared->pending_edit.exchange(static_cast<int32_t>(std::lround(v * 65535.0)));
         return;
@@ -126,8 +126,7 @@ void Processor::apply_param_change(const ParamChange& change) {
     if (!desc) return;
     const double plain = to_plain(*desc, change.value);
     const double current = shared->host.program().slider_var(desc->slider->number);
-    const double tolerance = std::fmax(desc->slider->maximum - desc->slider->minimum, 1.0) * 1e-9;
-    if (!(std::fabs(plain - current) <= tolerance)) shared->host.set_slider(desc->slider->number, true, plain);
+    if (!(std::fabs(plain - current) <= plain_tolerance(*desc))) shared->host.set_slider(desc->slider->number, true, plain);
 }
 
 void Processor::collect_param_points(ProcessData& data) {
@@ -196,7 +195,7 @@ void Processor::silence_outputs(ProcessData& data, bool all_buses) {
 void Processor::publish_latency() {
     Program& p = shared->host.program();
     shared->tail.exchange(p.ext_tail_size);
-    const double lat = p.pdc_delay > 0.0 ? p.pdc_delay : 0.0;
+    const double lat = published_latency(p);
     if (lat != shared->latency.load()) {
         shared->latency.exchange(lat);
         shared->latency_changed.exchange(true);

@@ -23,6 +23,9 @@
 
 namespace jsfx::vst3 {
 
+// The latency the shell reports for `p`: max(pdc_delay, 0); not a number gives 0.
+inline double published_latency(const Program& p) { return p.pdc_delay > 0.0 ? p.pdc_delay : 0.0; }
+
 class Shared {
 public:
     // Builds the program host from `program` and `descriptor` (slider defaults, shared memory,

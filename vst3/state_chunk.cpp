@@ -32,8 +32,6 @@ bool read_state_bytes(IBStreamer& in, uint32_t size, std::string& state) {
     return true;
 }
 
-double published_latency(const Program& p) { return p.pdc_delay > 0.0 ? p.pdc_delay : 0.0; }
-
 }  // namespace
 
 bool parse_state(IBStream* stream, SliderValues& values, std::string& state, bool* bypass) {

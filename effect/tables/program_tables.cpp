@@ -4,25 +4,25 @@
 
 // clang-format off
 const jsfx::SliderDescriptor TOLVANEK_Program::sliders[18] = {
-    // number, default, min, max, increment, shape, options, label, second text, flag
-    {1, 0, -15, 15, 0.01, "", nullptr, "Pitch (semitones)", "", 1},
-    {2, 1, 0, 1, 1, "", "Free\tStep", "Step", "", 1},
-    {3, 0, 0, 1, 1, "", "Tune\tOct", "Mode", "", 1},
-    {4, 0, -100, 100, 0.1, "", nullptr, "Octave (%)", "", 1},
-    {5, 0, 0, 3, 1, "", "LD\tLD0\tPG\tStudio", "Engine", "", 1},
-    {6, 1, 0, 1, 1, "", "Off\tOn", "On", "", 1},
-    {7, 20, 20, 500, 1, "", nullptr, "Low cut (Hz)", "", 1},
-    {8, 20000, 1500, 20000, 1, "", nullptr, "High cut (Hz)", "", 1},
-    {9, 100, 0, 100, 0.1, "", nullptr, "Mix (%)", "", 1},
-    {10, 0, 0, 1, 1, "", "Off\tOn", "Harmony", "", 1},
-    {11, 4, 0, 11, 1, "", "C\tC#\tD\tD#\tE\tF\tF#\tG\tG#\tA\tA#\tB", "Key", "", 1},
-    {12, 0, 0, 7, 1, "", "Major\tMinor\tHarmonic minor\tDorian\tPhrygian\tMixolydian\tMinor pentatonic\tBlues", "Scale", "", 1},
-    {13, 4, -12, 12, 1, "", nullptr, "Voice 1 (semitones)", "", 1},
-    {14, 7, -12, 12, 1, "", nullptr, "Voice 2 (semitones)", "", 1},
-    {15, 0, -12, 12, 1, "", nullptr, "Voice 3 (semitones)", "", 1},
-    {16, -6, -24, 6, 0.1, "", nullptr, "Harmony level (dB)", "", 1},
-    {17, 1, 0, 1, 1, "", "Off\tOn", "Spread", "", 1},
-    {18, 50, 0, 100, 0.1, "", nullptr, "Harmony Dry/Wet (%)", "", 1},
+    // number, default, min, max, increment, shape, options, label
+    {1, 0, -15, 15, 0.01, "", nullptr, "Pitch (semitones)"},
+    {2, 1, 0, 1, 1, "", "Free\tStep", "Step"},
+    {3, 0, 0, 1, 1, "", "Tune\tOct", "Mode"},
+    {4, 0, -100, 100, 0.1, "", nullptr, "Octave (%)"},
+    {5, 0, 0, 3, 1, "", "LD\tLD0\tPG\tStudio", "Engine"},
+    {6, 1, 0, 1, 1, "", "Off\tOn", "On"},
+    {7, 20, 20, 500, 1, "", nullptr, "Low cut (Hz)"},
+    {8, 20000, 1500, 20000, 1, "", nullptr, "High cut (Hz)"},
+    {9, 100, 0, 100, 0.1, "", nullptr, "Mix (%)"},
+    {10, 0, 0, 1, 1, "", "Off\tOn", "Harmony"},
+    {11, 4, 0, 11, 1, "", "C\tC#\tD\tD#\tE\tF\tF#\tG\tG#\tA\tA#\tB", "Key"},
+    {12, 0, 0, 7, 1, "", "Major\tMinor\tHarmonic minor\tDorian\tPhrygian\tMixolydian\tMinor pentatonic\tBlues", "Scale"},
+    {13, 4, -12, 12, 1, "", nullptr, "Voice 1 (semitones)"},
+    {14, 7, -12, 12, 1, "", nullptr, "Voice 2 (semitones)"},
+    {15, 0, -12, 12, 1, "", nullptr, "Voice 3 (semitones)"},
+    {16, -6, -24, 6, 0.1, "", nullptr, "Harmony level (dB)"},
+    {17, 1, 0, 1, 1, "", "Off\tOn", "Spread"},
+    {18, 50, 0, 100, 0.1, "", nullptr, "Harmony Dry/Wet (%)"},
 };
 // clang-format on
 

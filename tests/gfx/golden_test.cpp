@@ -1,16 +1,22 @@
 // Golden images: whole pictures drawn through the built-ins, compared with committed PNGs at a tolerance
 // of one level per channel. Set TOLVANEK_UPDATE_GOLDEN to write the pictures anew; a mismatch writes the
-// picture it got beside the test's temporary files.
+// picture it got beside the test's temporary files. Text is the exception: its exact pixels belong to
+// the machine's FreeType, so text lines are checked by their properties in the one font file the
+// project installs for "Arial".
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "platform/fonts.h"
 #include "resources/embedded_sheets.h"
 #include "runtime/gfx/gfx_builtins.h"
 #include "runtime/gfx/png_file.h"
+#include "runtime/gfx/text/cached_font.h"
 #include "tests/gfx/gfx_fixture.h"
 
 namespace {
@@ -119,21 +125,87 @@ TEST_F(GoldenTest, RotatedSpriteAtZeroFortyFiveAndNinetyDegrees) {
     expect_golden(g, "rotated_sprite");
 }
 
-TEST_F(GoldenTest, CyrillicText) {
-    frame(220, 48);
-    call(gfx_set, p, {0.1, 0.1, 0.12});
-    call(gfx_rect, p, {0, 0, 220, 48});
+TEST_F(GoldenTest, CyrillicTextInThePinnedFace) {
+    const std::filesystem::path fonts = "/usr/share/fonts/truetype/liberation2";  // fonts-liberation2
+    const struct Line {
+        std::string text;
+        int size;
+        bool bold;
+        double y;
+        std::filesystem::path file;
+    } lines[] = {
+        {"Привет, мир! \u2212 \u2039A\u203A", 16, false, 4, fonts / "LiberationSans-Regular.ttf"},
+        {"Громкость", 20, true, 24, fonts / "LiberationSans-Bold.ttf"},
+    };
+    for (const Line& line : lines)
+        if (!std::filesystem::exists(line.file)) GTEST_SKIP() << line.file << " is not installed";
+
+    constexpr int width = 220, height = 48;
+    constexpr raster::Pixel unset = 0x00ABCDEF;  // a value no drawing here produces
+    frame(width, height);
+    std::fill_n(g.framebuffer_bits(), width * height, unset);
     p.string_slots[1] = "Arial";
-    p.string_slots[2] = "Привет, мир! \u2212 \u2039A\u203A";
-    p.string_slots[3] = "Громкость";
-    call(builtins::gfx_setfont, p, {2, 1, 16});
-    call(gfx_set, p, {0.95, 0.9, 0.7});
-    p.gfx_x = 4, p.gfx_y = 4;
-    call(gfx_drawstr, p, {2});
-    call(builtins::gfx_setfont, p, {3, 1, 20, 'b'});
-    p.gfx_x = 4, p.gfx_y = 24;
-    call(gfx_drawstr, p, {3});
-    expect_golden(g, "cyrillic_text");
+    for (std::size_t n = 0; n < std::size(lines); ++n) {
+        const Line& line = lines[n];
+        SCOPED_TRACE(line.text);
+        p.string_slots[2 + n] = line.text;
+        call(builtins::gfx_setfont, p, {2.0 + n, 1, double(line.size), line.bold ? double('b') : 0.0});
+        platform::FontFile chosen;
+        ASSERT_TRUE(g.font_library && g.font_library->find("Arial", line.bold, false, chosen));
+        std::error_code ec;
+        if (!std::filesystem::equivalent(chosen.path, line.file, ec))
+            GTEST_SKIP() << "this machine draws Arial from " << chosen.path << ", not " << line.file;
+
+        // Glyph count and advance: every character has a glyph of its own with ink (none left to a
+        // missing-glyph box of another face), and the line is as wide as their advances together.
+        auto face = platform::FontFace::open(g.font_library, {"Arial", line.size, line.bold, false, false});
+        ASSERT_TRUE(face);
+        EXPECT_EQ(face->family(), "Liberation Sans");
+        int advances = 0;
+        for (int i = 0; i < static_cast<int>(line.text.size());) {
+            const uint32_t cp = next_codepoint(line.text.data(), static_cast<int>(line.text.size()), i);
+            platform::GlyphImage glyph;
+            ASSERT_TRUE(face->render(cp, glyph)) << cp;
+            EXPECT_GT(glyph.advance, 0) << cp;
+            const bool inked = std::any_of(glyph.coverage.begin(), glyph.coverage.end(), [](uint8_t c) { return c; });
+            EXPECT_EQ(inked, cp != ' ') << cp;
+            advances += glyph.advance;
+        }
+        double measured_w = 0, measured_h = 0, handle = 2.0 + n;
+        builtins::gfx_measurestr(p, &handle, &measured_w, &measured_h);
+        EXPECT_EQ(measured_w, advances);
+        EXPECT_EQ(measured_h, line.size);
+
+        // Ink inside the box: the line's pixels lie within its measured box (one pixel of slack for
+        // a bearing) and reach from its start to its end.
+        call(gfx_set, p, {0.95, 0.9, 0.7});
+        p.gfx_x = 4, p.gfx_y = line.y;
+        call(gfx_drawstr, p, {2.0 + n});
+        EXPECT_EQ(p.gfx_x, 4 + measured_w);  // the pen moved by the advances
+        int left = width, right = -1, top = height, bottom = -1;
+        for (int y = n == 0 ? 0 : 22; y < height; ++y)  // below the first line's box: the second's ink
+            for (int x = 0; x < width; ++x) {
+                if (g.framebuffer_bits()[y * width + x] == unset) continue;
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+        ASSERT_GE(right, 0) << "no ink";
+        EXPECT_GE(left, 3);
+        EXPECT_LE(left, 6);
+        EXPECT_LE(right, 4 + measured_w);
+        EXPECT_GE(right, 4 + measured_w - 4);
+        EXPECT_GE(top, line.y - 1);
+        EXPECT_LE(bottom, line.y + line.size);
+        EXPECT_GT(bottom - top, line.size / 2);
+    }
+    // Nothing outside the two lines' boxes.
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const bool inside = x >= 3 && y >= 3 && y <= 44;
+            if (!inside) {
+                EXPECT_EQ(g.framebuffer_bits()[y * width + x], unset) << x << "," << y;
+            }
+        }
 }
 
 TEST_F(GoldenTest, PlateScaledDownToTheWindow) {

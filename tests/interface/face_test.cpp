@@ -37,15 +37,16 @@ TEST(FaceLayout, MarginsStayDarkBrownAndThePlateFillsTheLayout) {
     FrameDriver d(600, 768);
     d.frame();
     ASSERT_EQ(d.p.img_state, 1);
-    for (int y : {5, 300, 760}) {
+    // The top and bottom bars span the whole width; the margins show between them.
+    for (int y : {60, 300, 700}) {
         EXPECT_EQ(d.pixel(0, y), margin_brown);
         EXPECT_EQ(d.pixel(43, y), margin_brown);
         EXPECT_EQ(d.pixel(556, y), margin_brown);
         EXPECT_EQ(d.pixel(599, y), margin_brown);
     }
     // Inside the layout the plate covers the background (a few plate pixels may match it by chance).
-    const int brown = count_pixels(d, 44, 0, 556, 768, [](uint32_t c) { return c == margin_brown; });
-    EXPECT_LT(brown, 512 * 768 / 100);
+    const int brown = count_pixels(d, 44, 46, 556, 712, [](uint32_t c) { return c == margin_brown; });
+    EXPECT_LT(brown, 512 * 666 / 100);
 }
 
 bool gold(uint32_t c) { return tolvanek_test::red(c) > tolvanek_test::blue(c) + 40; }

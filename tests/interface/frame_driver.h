@@ -8,8 +8,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "effect/tolvanek_program.h"
+#include "runtime/gfx/draw_cache_ops.h"
 #include "runtime/gfx/gfx_context.h"
 #include "runtime/program_host.h"
 #include "tests/support/bank_folders.h"
@@ -67,6 +70,38 @@ struct FrameDriver {
         }
         frame(x1, y1, modifiers);
     }
+
+    // A text drawn with gfx_drawstr: the string and the pen (gfx_x, gfx_y, window pixels) it started at.
+    struct DrawnText {
+        std::string text;
+        double x = 0, y = 0;
+    };
+
+    // One frame like frame(), returning the texts it drew in drawing order. A draw-call recording that
+    // draws as it goes (a fresh cache id starts live) is held open around the section to see them.
+    std::vector<DrawnText> frame_texts(double x = -1, double y = -1, int cap = 0, double wheel = 0) {
+        now += 1.0 / 60.0;
+        p.mouse_x = x;
+        p.mouse_y = y;
+        p.mouse_cap = cap;
+        p.mouse_wheel = wheel;
+        gfx.begin_frame(p, width, height, scale);
+        double id = 1000000 + static_cast<double>(++text_frames);
+        double* args[1] = {&id};
+        jsfx::builtins::gfx_cache_begin(p, 1, args);
+        p.run_gfx();
+        std::vector<DrawnText> texts;
+        if (gfx.cache.recording) {
+            for (const jsfx::RecordedCall& c : gfx.cache.recording->calls) {
+                if (c.kind != jsfx::cache_kind::drawstr) continue;
+                texts.push_back({c.text, c.state[jsfx::RecordedCall::pen_x], c.state[jsfx::RecordedCall::pen_y]});
+            }
+            gfx.cache.recording.reset();
+        }
+        gfx.flush_hq_batch();
+        return texts;
+    }
+    int text_frames = 0;
 
     // The framebuffer's pixel at (x, y): 0xAARRGGBB (0 outside the framebuffer).
     uint32_t pixel(int x, int y) {

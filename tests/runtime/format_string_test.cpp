@@ -125,15 +125,11 @@ TEST(FormatString, FormatMayBeItsOwnDestination) {
     EXPECT_EQ(p.text(1), "xx%s");
 }
 
-// A locale with a decimal comma: an installed one, else one compiled into a temporary folder.
+// A locale with a decimal comma: an installed one, else the one the build compiled into its tree.
 const char* decimal_comma_locale() {
     for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8"})
         if (std::setlocale(LC_NUMERIC, name)) return name;
-    const std::string folder = testing::TempDir() + "format-locales";
-    const std::string command = "mkdir -p '" + folder + "' && localedef -i de_DE -f UTF-8 '" + folder +
-                                "/de_DE.UTF-8' >/dev/null 2>&1";
-    if (std::system(command.c_str()) != 0) return nullptr;
-    setenv("LOCPATH", folder.c_str(), 1);
+    setenv("LOCPATH", TOLVANEK_TEST_LOCALES, 1);
     return std::setlocale(LC_NUMERIC, "de_DE.UTF-8") ? "de_DE.UTF-8" : nullptr;
 }
 

@@ -49,8 +49,8 @@ public:
 };
 
 inline const SliderDescriptor test_sliders[2] = {
-    {1, 0.25, 0, 1, 0, "", nullptr, "Gain (dB)", "", 1},
-    {7, -3, -10, 10, 1, "", "a\tb", "Seven", "", 1},
+    {1, 0.25, 0, 1, 0, "", nullptr, "Gain (dB)"},
+    {7, -3, -10, 10, 1, "", "a\tb", "Seven"},
 };
 
 // keep_vars selects whether a later init keeps the script variables.

@@ -66,9 +66,9 @@ public:
 };
 
 inline const jsfx::SliderDescriptor memo_sliders[3] = {
-    {1, 0.0, -12.0, 12.0, 0.01, "", nullptr, "Gain (dB)", "", 0},
-    {2, 1.0, 0.0, 2.0, 1.0, "", "Soft\tHard\tFold", "Mode", "", 0},
-    {3, 50.0, 0.0, 100.0, 1.0, "", nullptr, "Steps", "", 0},
+    {1, 0.0, -12.0, 12.0, 0.01, "", nullptr, "Gain (dB)"},
+    {2, 1.0, 0.0, 2.0, 1.0, "", "Soft\tHard\tFold", "Mode"},
+    {3, 50.0, 0.0, 100.0, 1.0, "", nullptr, "Steps"},
 };
 
 inline jsfx::ProgramDescriptor& memo_descriptor() {

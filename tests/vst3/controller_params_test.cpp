@@ -121,11 +121,11 @@ TEST(ControllerParams, TextsIgnoreTheProcessLocale) {
 
 TEST(ControllerParams, TitlesAndUnitsFromLabels) {
     static const jsfx::SliderDescriptor sliders[5] = {
-        {1, 0, 0, 1, 0, "", nullptr, "Drive (dB)", "", 0},
-        {2, 0, 0, 1, 0, "", nullptr, "Tone (dark) side", "", 0},
-        {3, 0, 0, 1, 0, "", nullptr, "Width  ((%))", "", 0},
-        {7, 0, 0, 1, 0, "", nullptr, "", "", 0},
-        {9, 0, 0, 1, 0, "", nullptr, "(Hz)", "", 0},
+        {1, 0, 0, 1, 0, "", nullptr, "Drive (dB)"},
+        {2, 0, 0, 1, 0, "", nullptr, "Tone (dark) side"},
+        {3, 0, 0, 1, 0, "", nullptr, "Width  ((%))"},
+        {7, 0, 0, 1, 0, "", nullptr, ""},
+        {9, 0, 0, 1, 0, "", nullptr, "(Hz)"},
     };
     static jsfx::ProgramDescriptor d{"Labels", 2, 2, 100, 100, 30, sliders, 5, 0, "", 4096, 0, 0};
     static const jsfx::vst3::PluginRecord record{

@@ -10,6 +10,7 @@
 #include "hosting/offline_host.h"
 #include "hosting/module.h"
 #include "hosting/plugin_instance.h"
+#include "tests/support/scoped_env.h"
 
 namespace {
 
@@ -18,13 +19,11 @@ using namespace Steinberg::Vst;
 
 class HostPath : public ::testing::Test {
 protected:
-    void SetUp() override {
-        folder = std::filesystem::temp_directory_path() / ("tolvanek-host-" + std::to_string(getpid()));
-        setenv("JSFX_GMEM_DIR", folder.c_str(), 1);
-        setenv("QUORVEL_PRESETS_DIR", folder.c_str(), 1);
-    }
     void TearDown() override { std::filesystem::remove_all(folder); }
-    std::filesystem::path folder;
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("tolvanek-host-" + std::to_string(getpid()));
+    const tolvanek_test::ScopedEnv gmem{"JSFX_GMEM_DIR", folder.c_str()};
+    const tolvanek_test::ScopedEnv presets{"QUORVEL_PRESETS_DIR", folder.c_str()};
 };
 
 TEST_F(HostPath, BundleOutputEqualsTheDirectProgram) {

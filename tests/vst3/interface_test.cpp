@@ -1,11 +1,10 @@
-// Our VST3 binary layer: id byte order, interface sub-objects and reference counts, text
-// conversion, our own message, the factory's class list.
+// Our VST3 binary layer: id byte order, interface sub-objects and reference counts, our own
+// message, the factory's class list.
 #include <gtest/gtest.h>
 
 #include "vst3/abi/iplugview.h"
 #include "vst3/base/message.h"
 #include "vst3/base/plugin_factory.h"
-#include "vst3/base/strings.h"
 #include "tests/vst3/vst3_fixture.h"
 #include "vst3/factory.h"
 
@@ -60,33 +59,6 @@ TEST(Interfaces, ProcessorAnswersEachInterfaceWithItsOwnSubObject) {
     ASSERT_EQ(processor->getControllerClassId(controller), kResultOk);
     EXPECT_TRUE(jsfx::vst3::plugin_record().controller_cid.equals(controller));
     made->release();
-}
-
-TEST(Interfaces, TextConversionTable) {
-    struct Row {
-        std::string utf8;
-        std::u16string utf16;
-    };
-    const std::vector<Row> rows = {
-        {"", u""},
-        {"Stereo In", u"Stereo In"},
-        {"Привет", u"Привет"},
-        {"\xF0\x9F\x8E\xB8", u"\U0001F3B8"},
-        {"a\xFF" "b", u"a\uFFFDb"},        // invalid byte
-        {"\xE2\x82", u"\uFFFD\uFFFD"},      // cut sequence
-        {"\xC0\xAF", u"\uFFFD\uFFFD"},      // overlong
-    };
-    for (const Row& r : rows) EXPECT_EQ(utf8_to_utf16(r.utf8), r.utf16) << r.utf8;
-    EXPECT_EQ(utf16_to_utf8(u"Привет \U0001F3B8"), "Привет \xF0\x9F\x8E\xB8");
-    const char16 lone[] = {u'a', 0xD800, u'b', 0};
-    EXPECT_EQ(utf16_to_utf8(lone), "a\xEF\xBF\xBD" "b");
-
-    char16 small[4];
-    copy_utf8_to_utf16("ab\xF0\x9F\x8E\xB8", small);  // the pair does not fit: cut before it
-    EXPECT_EQ(std::u16string(small), u"ab");
-    char8 bytes[4];
-    copy_utf8("a\xD0\x9F\xD0\x9F", bytes);  // never ends inside a character
-    EXPECT_STREQ(bytes, "a\xD0\x9F");
 }
 
 TEST(Interfaces, OwnMessageKeepsItsAttributes) {

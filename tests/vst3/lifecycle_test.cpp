@@ -11,6 +11,7 @@
 #include "vst3/base/strings.h"
 #include "runtime/gmem.h"
 #include "runtime/preset_store.h"
+#include "tests/support/scoped_env.h"
 #include "tests/vst3/vst3_fixture.h"
 
 namespace vst3_test {
@@ -222,9 +223,9 @@ TEST(ProcessorConnect, UsesTheHostsMessageWhenTheHostMakesOne) {
 
 TEST(ProcessorFolders, SharedMemoryFolderIsCreatedAndPresetFolderChosen) {
     const std::string root = std::filesystem::temp_directory_path() / ("tolvanek-folders-" + std::to_string(getpid()));
-    setenv("JSFX_GMEM_DIR", (root + "/gmem/deep").c_str(), 1);
-    setenv("QUORVEL_PRESETS_DIR", (root + "/presets").c_str(), 1);
     {
+        const tolvanek_test::ScopedEnv gmem("JSFX_GMEM_DIR", (root + "/gmem/deep").c_str());
+        const tolvanek_test::ScopedEnv presets("QUORVEL_PRESETS_DIR", (root + "/presets").c_str());
         EchoProcessor proc;
         EXPECT_TRUE(std::filesystem::is_directory(root + "/gmem/deep"));
         EXPECT_EQ(jsfx::gmem_folder(), root + "/gmem/deep");
@@ -232,19 +233,17 @@ TEST(ProcessorFolders, SharedMemoryFolderIsCreatedAndPresetFolderChosen) {
         EXPECT_EQ(jsfx::preset_folder(), root + "/presets");
         EXPECT_FALSE(std::filesystem::exists(root + "/presets"));  // not created here
     }
-    unsetenv("JSFX_GMEM_DIR");
-    unsetenv("QUORVEL_PRESETS_DIR");
-    const std::string home = getenv("HOME") ? getenv("HOME") : "";
-    unsetenv("HOME");
-    unsetenv("XDG_DATA_HOME");
     jsfx::set_gmem_folder("");
     {
+        const tolvanek_test::ScopedEnv gmem("JSFX_GMEM_DIR", nullptr);
+        const tolvanek_test::ScopedEnv presets("QUORVEL_PRESETS_DIR", nullptr);
+        const tolvanek_test::ScopedEnv home("HOME", nullptr);
+        const tolvanek_test::ScopedEnv data_home("XDG_DATA_HOME", nullptr);
         EchoProcessor proc;
         EXPECT_EQ(jsfx::gmem_folder(), "");
         EXPECT_EQ(proc->preset_folder(), "");
         EXPECT_EQ(jsfx::preset_folder(), "");
     }
-    if (!home.empty()) setenv("HOME", home.c_str(), 1);
     std::filesystem::remove_all(root);
 }
 

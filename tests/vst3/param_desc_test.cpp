@@ -28,7 +28,7 @@ const ParamDesc& slider(int number) { return tolvanek()[static_cast<std::size_t>
 
 SliderDescriptor row(double minimum, double maximum, double increment, const char* shape = "",
                      const char* options = nullptr) {
-    return SliderDescriptor{1, minimum, minimum, maximum, increment, shape, options, "Test", "", 1};
+    return SliderDescriptor{1, minimum, minimum, maximum, increment, shape, options, "Test"};
 }
 
 struct SliderCase {
@@ -291,7 +291,7 @@ TEST(ParamDesc, LogShapeMapsGeometrically) {
         EXPECT_FALSE(l.log) << linear.minimum << " " << linear.shape;
         EXPECT_NEAR(to_plain(l, 0.5), (linear.minimum + linear.maximum) / 2, 1e-9);
     }
-    const SliderDescriptor no_shape{1, 0, 20, 20000, 0, nullptr, nullptr, "Test", "", 1};
+    const SliderDescriptor no_shape{1, 0, 20, 20000, 0, nullptr, nullptr, "Test"};
     EXPECT_FALSE(make_param_desc(no_shape).log);
 }
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "tests/support/scoped_env.h"
 #include "tests/vst3/vst3_fixture.h"
 
 namespace vst3_test {
@@ -21,13 +22,11 @@ uint32 run_and_report(jsfx::vst3::Processor& p, int calls, IParameterChanges* fi
 
 class TolvanekLatency : public ::testing::TestWithParam<std::pair<double, std::pair<uint32, uint32>>> {
 protected:
-    void SetUp() override {
-        folder = std::filesystem::temp_directory_path() / ("tolvanek-latency-" + std::to_string(getpid()));
-        setenv("JSFX_GMEM_DIR", folder.c_str(), 1);
-        setenv("QUORVEL_PRESETS_DIR", folder.c_str(), 1);
-    }
     void TearDown() override { std::filesystem::remove_all(folder); }
-    std::filesystem::path folder;
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("tolvanek-latency-" + std::to_string(getpid()));
+    const tolvanek_test::ScopedEnv gmem{"JSFX_GMEM_DIR", folder.c_str()};
+    const tolvanek_test::ScopedEnv presets{"QUORVEL_PRESETS_DIR", folder.c_str()};
 };
 
 TEST_P(TolvanekLatency, FollowsTheEngine) {

@@ -76,8 +76,8 @@ public:
 };
 
 inline const jsfx::SliderDescriptor echo_sliders[2] = {
-    {1, 0.0, 0.0, 1.0, 0.0, "", nullptr, "Gain", "", 0},
-    {2, 0.0, 0.0, 100.0, 1.0, "", nullptr, "Steps", "", 0},
+    {1, 0.0, 0.0, 1.0, 0.0, "", nullptr, "Gain"},
+    {2, 0.0, 0.0, 100.0, 1.0, "", nullptr, "Steps"},
 };
 
 inline jsfx::ProgramDescriptor& echo_descriptor() {

@@ -1,3 +1,5 @@
+// Hand-written because the standard converters are deprecated and throw on malformed input, which
+// must never reach the host boundary.
 #include "vst3/base/strings.h"
 
 namespace Steinberg {
@@ -5,43 +7,37 @@ namespace {
 
 constexpr char32_t replacement = 0xFFFD;
 
-// Decodes one code point at text[i], advancing i; malformed input gives U+FFFD and skips one byte.
+// Decodes one code point at text[i], advancing i past it. A malformed sequence gives U+FFFD and
+// advances past its maximal subpart, so that every byte that could still start a character does.
 char32_t decode_utf8(std::string_view text, std::size_t& i) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = byte(i);
-    if (lead < 0x80) {
-        ++i;
-        return lead;
-    }
-    int extra = 0;
-    char32_t cp = 0, min = 0;
-    if ((lead & 0xE0) == 0xC0) {
-        extra = 1, cp = lead & 0x1F, min = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-        extra = 2, cp = lead & 0x0F, min = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-        extra = 3, cp = lead & 0x07, min = 0x10000;
+    const auto lead = static_cast<unsigned char>(text[i++]);
+    if (lead < 0x80) return lead;
+    std::size_t extra = 0;
+    char32_t cp = 0;
+    // The range of the second byte: narrower after the leads whose short forms would be overlong,
+    // surrogates or above U+10FFFF.
+    unsigned char low = 0x80, high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        extra = 1, cp = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        extra = 2, cp = lead & 0x0F;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        extra = 3, cp = lead & 0x07;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
     } else {
-        ++i;
-        return replacement;
+        return replacement;  // a continuation byte or a byte that never leads
     }
-    if (text.size() - i <= static_cast<std::size_t>(extra)) {
-        ++i;
-        return replacement;
-    }
-    for (int k = 1; k <= extra; ++k) {
-        const unsigned char c = byte(i + static_cast<std::size_t>(k));
-        if ((c & 0xC0) != 0x80) {
-            ++i;
-            return replacement;
-        }
+    for (std::size_t k = 0; k < extra; ++k) {
+        if (i >= text.size()) return replacement;
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < low || c > high) return replacement;
         cp = (cp << 6) | (c & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
         ++i;
-        return replacement;
+        low = 0x80, high = 0xBF;
     }
-    i += static_cast<std::size_t>(extra) + 1;
     return cp;
 }
 
@@ -100,8 +96,8 @@ std::string utf16_to_utf8(const char16* text, std::size_t max_units) {
     return out;
 }
 
-void copy_utf8_to_utf16(std::string_view text, char16* out, std::size_t capacity) {
-    if (!out || capacity == 0) return;
+std::size_t copy_utf8_to_utf16(std::string_view text, char16* out, std::size_t capacity) {
+    if (!out || capacity == 0) return 0;
     std::size_t w = 0;
     for (std::size_t i = 0; i < text.size();) {
         const char32_t cp = decode_utf8(text, i);
@@ -115,6 +111,7 @@ void copy_utf8_to_utf16(std::string_view text, char16* out, std::size_t capacity
         }
     }
     out[w] = 0;
+    return w;
 }
 
 void copy_utf8(std::string_view text, char8* out, std::size_t capacity) {

@@ -1,3 +1,6 @@
 // The About box with the help-language and window-size buttons (about_box.cpp).
 void about_box_pointer();
 void draw_about_box();
+// Language button `index` (0 English, 1 Russian) or size button `index` (0..4): its left edge.
+double about_language_x(double index);
+double about_size_x(double index);

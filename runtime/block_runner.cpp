@@ -1,30 +1,36 @@
-#include "vst3/block_runner.h"
+#include "runtime/block_runner.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "vst3/plugin_record.h"
+namespace jsfx {
 
-namespace jsfx::vst3 {
-
-void run_program_block(ProgramHost& h, double* const* in, int32_t ni, double* const* out, int32_t no, int32_t n,
-                       const std::vector<MidiEvent>* events, std::vector<MidiEvent>* events_out) {
+double begin_program_block(ProgramHost& h, int32_t used_inputs, int32_t n, const std::vector<MidiEvent>* events) {
     Program& p = h.program();
-    const ProgramDescriptor& d = h.descriptor();
     if (h.init_pending()) h.run_init(false);
     const double offset = p.ext_nodenorm > 0.5 ? 0.0 : 1e-16;
-    const int32_t inputs = std::clamp(d.inputs, 0, Program::sample_channels);
-    const int32_t outputs = std::clamp(d.outputs, 0, Program::sample_channels);
-    const int32_t ui = std::min(ni, inputs), uo = std::min(no, outputs);
     p.samplesblock = n;
-    p.num_ch = ui;
+    p.num_ch = used_inputs;
     if (h.sliders_changed()) {
         p.run_slider();
         h.clear_sliders_changed();
     }
-    const std::vector<MidiEvent>& chunk_events = events ? *events : empty_midi_events();
-    p.set_midi_input(chunk_events.data(), chunk_events.size(), n);
+    if (events)
+        p.set_midi_input(events->data(), events->size(), n);
+    else
+        p.set_midi_input(nullptr, 0, n);
     p.run_block();
+    return offset;
+}
+
+void run_program_block(ProgramHost& h, const double* const* in, int32_t ni, double* const* out, int32_t no,
+                       int32_t n, const std::vector<MidiEvent>* events, std::vector<MidiEvent>* events_out) {
+    Program& p = h.program();
+    const ProgramDescriptor& d = h.descriptor();
+    const int32_t inputs = std::clamp(d.inputs, 0, Program::sample_channels);
+    const int32_t outputs = std::clamp(d.outputs, 0, Program::sample_channels);
+    const int32_t ui = std::min(ni, inputs), uo = std::min(no, outputs);
+    const double offset = begin_program_block(h, ui, n, events);
     for (int32_t s = 0; s < n; ++s) {
         for (int32_t c = 0; c < ui; ++c) p.spl[c] = in[c][s] + offset;
         for (int32_t c = ui; c < inputs; ++c) p.spl[c] = offset;
@@ -46,4 +52,4 @@ void run_program_block(ProgramHost& h, double* const* in, int32_t ni, double* co
     }
 }
 
-}  // namespace jsfx::vst3
+}  // namespace jsfx
