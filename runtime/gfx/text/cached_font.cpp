@@ -1,6 +1,7 @@
 #include "runtime/gfx/text/cached_font.h"
 
 #include <algorithm>
+#include <new>
 
 #include "runtime/gfx/raster/raster.h"
 
@@ -46,6 +47,18 @@ void CachedFont::set_face(std::shared_ptr<GlyphFace> face, uint32_t flags, bool 
     face_ = std::move(face);
     flags_ = flags;
     underline_ = underline;
+}
+
+void CachedFont::set_face(std::unique_ptr<platform::FontFace> face, uint32_t flags, bool underline) {
+    std::shared_ptr<GlyphFace> own;
+    if (face) {
+        try {
+            own = std::make_shared<GlyphFace>(std::move(face));
+        } catch (const std::bad_alloc&) {
+            // Left without a face: text in it draws nothing, as with a face that could not be opened.
+        }
+    }
+    set_face(std::move(own), flags, underline);
 }
 
 int CachedFont::measure(const char* text, int length) {

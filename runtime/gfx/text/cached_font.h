@@ -55,6 +55,8 @@ public:
 
     // Takes the face with its glyphs (null: none) and the effect flags.
     void set_face(std::shared_ptr<GlyphFace> face, uint32_t flags, bool underline);
+    // Takes a face of its own (null: none), with glyphs of its own.
+    void set_face(std::unique_ptr<platform::FontFace> face, uint32_t flags, bool underline);
     bool has_face() const { return face_ != nullptr; }
     int line_height() const { return face_ ? face_->face().line_height() : 0; }
     const platform::FontFace* face() const { return face_ ? &face_->face() : nullptr; }
