@@ -67,7 +67,7 @@ def new_scene(opt):
     sc.cycles.max_bounces = 8
     sc.cycles.glossy_bounces = 6
     sc.cycles.transmission_bounces = 6
-    sc.cycles.sample_clamp_indirect = 4.0
+    sc.cycles.sample_clamp_indirect = 1.5
     sc.cycles.pixel_filter_type = "BLACKMAN_HARRIS"
     sc.cycles.filter_width = 1.5
     sc.render.threads_mode = "FIXED"
@@ -141,6 +141,27 @@ def srgb(rgba):
     return pixels.to_srgb(rgba[..., :3])
 
 
+MARGIN = 3  # pixels rendered around a border region, so the denoiser sees what it sees in the plate
+
+
+def plate_srgb(sc, keep=None):
+    lin = render_plate_region(sc)
+    if keep is not None:
+        keep["linear"] = lin
+    return pixels.denoise(srgb(lin))
+
+
+def region_srgb(sc, rect, extra=None):
+    """A border region of the plate's frame, denoised like the plate, as sRGB (and the linear render)."""
+    x, y, w, h = rect
+    m = MARGIN
+    lin = render_plate_region(sc, (x - m, y - m, w + 2 * m, h + 2 * m))
+    if extra is not None:
+        lin = extra(lin)
+    out = pixels.denoise(srgb(lin))
+    return out[m:m + h, m:m + w]
+
+
 def isolate(keep, everything, how):
     """Every object but `keep` becomes a holdout ('holdout') or shadow catcher ('catcher'); None restores."""
     for ob in everything:
@@ -169,8 +190,8 @@ def face_sheets(opt, out):
     S.floor(M)
     S.face(M)
     t = time.time()
-    plate_lin = render_plate_region(sc)
-    plate = srgb(plate_lin)
+    kept = {}
+    plate = plate_srgb(sc, kept)
     print("plate rendered in %.0f s" % (time.time() - t), flush=True)
     sprites = {}
 
@@ -180,7 +201,7 @@ def face_sheets(opt, out):
     for name, R in knob_radius.items():
         top = sheets.by_name(name + " top")
         rect = plate_rect(top.centre, top.rect[2:])
-        shown = srgb(render_plate_region(sc, rect))
+        shown = region_srgb(sc, rect)
         x, y, w, h = rect
         mask = pixels.disc((w, h), R * 2 + 1.5)
         multiply, add = pixels.knob_layers(shown, plate[y:y + h, x:x + w], mask)
@@ -195,7 +216,7 @@ def face_sheets(opt, out):
         S.show(key, True)
         rect = plate_rect(s.centre, s.rect[2:])
         x, y, w, h = rect
-        shown = srgb(render_plate_region(sc, rect))
+        shown = region_srgb(sc, rect)
         sprites[name] = pixels.over_matte(shown, plate[y:y + h, x:x + w])
         S.show(key, False)
 
@@ -204,11 +225,17 @@ def face_sheets(opt, out):
     rect = plate_rect(s.centre, s.rect[2:])
     x, y, w, h = rect
     S.set_ring(M, True)
-    lit = render_plate_region(sc, rect)
-    base = plate_lin[y:y + h, x:x + w, :3]
-    glow = np.maximum(lit[..., :3] - base, 0.0)
-    bloom = 0.55 * pixels.blur(glow, 7.0) + 0.35 * pixels.blur(glow, 18.0)
-    shown = pixels.to_srgb(lit[..., :3] + bloom)
+
+    m = MARGIN
+    unlit = kept["linear"][y - m:y + h + m, x - m:x + w + m, :3]
+
+    def bloom(lit):
+        # the camera's soft halo around the glowing ring: a blur of the light the ring adds
+        hot = np.maximum(lit[..., :3] - unlit, 0.0)
+        glow = 0.5 * pixels.blur(hot, 6.0) + 0.3 * pixels.blur(hot, 16.0)
+        return np.concatenate([lit[..., :3] + glow, lit[..., 3:]], axis=-1)
+
+    shown = region_srgb(sc, rect, bloom)
     sprites["footswitch lit"] = pixels.over_matte(shown, plate[y:y + h, x:x + w])
 
     # the held cap alone, with the ring lit (engaged) and dark (bypassed)
@@ -236,7 +263,7 @@ def back_sheets(opt, out):
     for name in movable:
         S.show(name, False)
     t = time.time()
-    plate = srgb(render_plate_region(sc))
+    plate = plate_srgb(sc)
     print("back rendered in %.0f s" % (time.time() - t), flush=True)
     sprites = {}
     everything = list(sc.objects)

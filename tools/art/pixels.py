@@ -214,3 +214,23 @@ def over_checkerboard(rgba):
     bg = checkerboard(*rgba.shape[:2])
     a = rgba[..., 3:4]
     return rgba[..., :3] * a + bg * (1 - a)
+
+
+def denoise(img, radius=2, sigma_space=1.1, sigma_range=0.035):
+    """Edge-keeping smoothing of render noise: a bilateral filter over a (2 radius + 1)^2 window.
+
+    Deterministic and local, so two renders that agree over a pixel's window stay equal after it; the
+    sheets' noise falls and the PNGs shrink without softening edges that differ by more than the noise.
+    """
+    h, w = img.shape[:2]
+    pad = np.pad(img, ((radius, radius), (radius, radius), (0, 0)), mode="edge")
+    acc = np.zeros_like(img)
+    wsum = np.zeros(img.shape[:2] + (1,))
+    for dy in range(-radius, radius + 1):
+        for dx in range(-radius, radius + 1):
+            nb = pad[radius + dy:radius + dy + h, radius + dx:radius + dx + w]
+            d2 = np.sum((nb - img) ** 2, axis=-1, keepdims=True)
+            wt = np.exp(-(dx * dx + dy * dy) / (2 * sigma_space ** 2) - d2 / (2 * sigma_range ** 2))
+            acc += wt * nb
+            wsum += wt
+    return acc / wsum

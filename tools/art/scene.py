@@ -9,6 +9,9 @@ import math
 
 import bmesh
 import bpy
+import numpy as np
+
+import board
 
 BOX = (88.0, 104.0, 424.0, 688.0)   # outer outline of the case, layout units
 BOX_H = 92.0                        # case height
@@ -199,7 +202,13 @@ def glass(name, tint, rough):
 
 # ---------------------------------------------------------------------------------------- geometry
 
-def _mesh_object(name, bm, mat, smooth=True, angle=40.0):
+def _mesh_object(name, bm, mat, smooth=True, angle=40.0, flat=()):
+    """A mesh object from a bmesh; faces are smooth-shaded except `flat` ones (large flat caps, whose
+    shading would otherwise lean towards the rounded edges around them)."""
+    for f in bm.faces:
+        f.smooth = smooth
+    for f in flat:
+        f.smooth = False
     me = bpy.data.meshes.new(name)
     bm.to_mesh(me)
     bm.free()
@@ -208,8 +217,6 @@ def _mesh_object(name, bm, mat, smooth=True, angle=40.0):
     if mat:
         me.materials.append(mat)
     if smooth:
-        for poly in me.polygons:
-            poly.use_smooth = True
         me.use_auto_smooth = True
         me.auto_smooth_angle = math.radians(angle)
     return ob
@@ -251,10 +258,10 @@ def slab(name, x0, y0, x1, y1, z0, z1, r, top_r, mat, bottom_r=0.0, seg=10, top_
         n = len(a)
         for i in range(n):
             bm.faces.new((a[i], a[(i + 1) % n], b[(i + 1) % n], b[i]))
+    flat = []
     if cap:
-        bm.faces.new(rings[-1])
-        bm.faces.new(list(reversed(rings[0])))
-    return _mesh_object(name, bm, mat, angle=35.0)
+        flat = [bm.faces.new(rings[-1]), bm.faces.new(list(reversed(rings[0])))]
+    return _mesh_object(name, bm, mat, angle=35.0, flat=flat)
 
 
 def lathe(name, profile, loc, mat, seg=128, angle=35.0):
@@ -395,7 +402,7 @@ def make_materials():
     M.steel = metal("stainless", (0.72, 0.72, 0.74), 0.26)
     M.nickel = metal("nickel", (0.78, 0.76, 0.72), 0.16)
     M.alu = metal("brushed aluminium", (0.86, 0.86, 0.87), 0.24)
-    M.cast = metal("cast aluminium", (0.6, 0.6, 0.62), 0.5)
+    M.cast = _principled("cast aluminium", (0.32, 0.32, 0.33), 0.55, metallic=0.5, spec=0.4)
     M.rubber = plastic("cable rubber", (0.018, 0.018, 0.02), 0.55, spec=0.4)
     M.black_plastic = plastic("black plastic", (0.025, 0.025, 0.027), 0.4)
     M.slot = plastic("slot shadow", (0.004, 0.004, 0.005), 0.7, spec=0.2)
@@ -607,7 +614,7 @@ def set_marks(M, on):
 
 def set_ring(M, lit):
     b = M.ring.node_tree.nodes["Principled BSDF"]
-    b.inputs["Emission Strength"].default_value = 9.0 if lit else 0.0
+    b.inputs["Emission Strength"].default_value = 6.0 if lit else 0.0
     b.inputs["Base Color"].default_value = (0.9, 0.5, 0.2, 1) if lit else (0.06, 0.035, 0.02, 1)
 
 
@@ -633,6 +640,9 @@ def open_case(M):
 def pcb(M):
     obs = []
     z = 34.0
+    board_pads.clear()
+    board_outlines.clear()
+    board_circles.clear()
     board = slab("pcb", 104, 152, 408, 645, z - 1.6, z, 4.0, 0.3, M.pcb, seg=6, top_seg=2)
     # notches for the bosses
     for i, (sx, sy) in enumerate([(119.35, 138), (394.15, 137), (112.35, 659), (400, 659)]):
@@ -648,6 +658,8 @@ def pcb(M):
         obs.append(block("button body %d" % i, bx - 10, by - 10, bx + 10, by + 10, z, z + 5, M.black_plastic, bevel=0.8))
         obs.append(block("button plate %d" % i, bx - 10.4, by - 10.4, bx + 10.4, by + 10.4, z + 5, z + 5.8, M.steel, bevel=0.3))
         obs.append(cylinder("button cap %d" % i, bx, by, z + 5.8, z + 11, 8.2, M.black_plastic, 96, top_round=1.5))
+        new_group()
+        board_outlines.append((bx - 13.5, by - 11.5, bx + 13.5, by + 11.5))
         for dx in (-11.5, 11.5):
             for dy in (-7.0, 7.0):
                 obs.append(solder_joint(bx + dx, by + dy, z, M))
@@ -660,6 +672,8 @@ def pcb(M):
     obs += slide_body("spread", 302, 578, 343, 592, z, M)
     # small trimmer housings
     for i, (tx, ty) in enumerate([(165.775, 478.78), (226.915, 478.68), (286.69, 478.9), (346.55, 479.585)]):
+        new_group()
+        board_outlines.append((tx - 14, ty - 14, tx + 14, ty + 19.5))
         obs.append(slab("trim housing %d" % i, tx - 12.5, ty - 12.5, tx + 12.5, ty + 12.5, z, z + 6, 1.5, 0.8, M.blue, seg=4, top_seg=3))
         for dx in (-8.0, 0.0, 8.0):
             obs.append(solder_joint(tx + dx, ty + 16.5, z, M, r=1.9))
@@ -672,6 +686,8 @@ def pcb(M):
     obs.append(lamp)
     # the footswitch's nine lugs soldered through the board
     fx, fy = FOOT
+    new_group()
+    board_outlines.append((fx - 15, fy - 15, fx + 15, fy + 15))
     for i in (-1, 0, 1):
         for j in (-1, 0, 1):
             obs.append(solder_joint(fx + 9 * i, fy + 9 * j, z, M, r=2.6))
@@ -686,15 +702,67 @@ def pcb(M):
     obs += electrolytic(382, 560, 7.0, z, M)
     obs += resistor(143, 615, z, M, [(0.5, 0.05, 0.01), (0.5, 0.05, 0.01), (0.3, 0.15, 0.02)])
     # header of solder joints along the top edge and the jack wiring pads
+    new_group()
+    board_outlines.append((294, 158, 350, 168))
     for k in range(6):
         obs.append(solder_joint(300 + 9 * k, 163, z, M, r=2.2))
     for side, px in (("left", 118), ("right", 394)):
+        new_group()
         for k in range(3):
             obs.append(solder_joint(px, 200 + 11 * k, z, M, r=2.3))
+    board_outlines.append((158, 170, 334, 266))
+    board_outlines.append((225, 390, 286, 420))
+    board_outlines.append((298, 574, 347, 596))
+    board_outlines.append((mx - 28, my - 28, mx + 28, my + 28))
+    board_circles.append((lx, ly, 9.0))
+    art = board.draw((104, 152, 408, 645), board_pads, board_outlines, board_circles)
+    board_material(M.pcb, art)
     return obs
 
 
+def board_material(m, art):
+    """Copper under the mask shows as lighter green lines; silkscreen outlines are printed in white."""
+    h, w = art.copper.shape
+    img = bpy.data.images.new("board artwork", w, h, alpha=True, float_buffer=True)
+    img.colorspace_settings.name = "Non-Color"
+    rgba = np.zeros((h, w, 4), np.float32)
+    rgba[..., 0] = art.copper
+    rgba[..., 1] = art.silk
+    rgba[..., 3] = 1.0
+    img.pixels.foreach_set(rgba[::-1].ravel())
+    img.pack()
+    b = m.node_tree.nodes["Principled BSDF"]
+    tc = _node(m, "ShaderNodeTexCoord")
+    tex = _node(m, "ShaderNodeTexImage")
+    tex.image = img
+    tex.interpolation = "Cubic"
+    _link(m, tc.outputs["Generated"], tex.inputs["Vector"])
+    sep = _node(m, "ShaderNodeSeparateColor")
+    _link(m, tex.outputs["Color"], sep.inputs[0])
+    copper = _node(m, "ShaderNodeMixRGB", blend_type="MIX")
+    copper.inputs["Color1"].default_value = (0.010, 0.095, 0.03, 1)
+    copper.inputs["Color2"].default_value = (0.035, 0.2, 0.05, 1)
+    _link(m, sep.outputs[0], copper.inputs["Fac"])
+    silk = _node(m, "ShaderNodeMixRGB", blend_type="MIX")
+    silk.inputs["Color2"].default_value = (0.75, 0.75, 0.7, 1)
+    _link(m, sep.outputs[1], silk.inputs["Fac"])
+    _link(m, copper.outputs[0], silk.inputs["Color1"])
+    _link(m, silk.outputs[0], b.inputs["Base Color"])
+    _bump(m, _math(m, "ADD", sep.outputs[0], _math(m, "MULTIPLY", sep.outputs[1], 0.5)), 0.35, 0.3)
+
+
+board_pads = []      # (x, y, radius, group) of every joint on the board, for the copper artwork
+board_outlines = []  # silkscreen rectangles (x0, y0, x1, y1)
+board_circles = []   # silkscreen circles (x, y, r)
+_group = [0]
+
+
+def new_group():
+    _group[0] += 1
+
+
 def solder_joint(x, y, z, M, r=2.4):
+    board_pads.append((x, y, r * 1.25, _group[0]))
     prof = [(0, 1.9)] + [(r * math.sin(math.radians(90 * i / 6)), 0.3 + 1.6 * math.cos(math.radians(90 * i / 6))) for i in range(1, 7)] + [(r, 0), (0, 0)]
     ob = lathe("solder %.1f %.1f" % (x, y), prof, (x, y, z), M.solder, 24)
     _recalc(ob)
@@ -709,6 +777,8 @@ def slide_body(name, x0, y0, x1, y1, z, M):
 
 
 def dip_chip(x, y, z, M):
+    new_group()
+    board_outlines.append((x - 13.5, y - 16, x + 13.5, y + 16))
     obs = [block("ic", x - 7.5, y - 13, x + 7.5, y + 13, z + 1.2, z + 5.5, M.ic, bevel=0.5)]
     for side in (-1, 1):
         for k in range(4):
@@ -718,6 +788,7 @@ def dip_chip(x, y, z, M):
 
 
 def electrolytic(x, y, r, z, M):
+    board_circles.append((x, y, r + 1.6))
     obs = [cylinder("cap %d %d" % (x, y), x, y, z, z + 14, r, M.cap_blue, 96, top_round=0.9),
            cylinder("cap top %d %d" % (x, y), x, y, z + 13.6, z + 14.2, r * 0.82, M.alu, 96)]
     for k in range(2):
@@ -735,6 +806,8 @@ def resistor(x, y, z, M, bands):
     body.rotation_euler = (0, math.radians(90), 0)
     body.location = (x, -y, z + 2.6)
     obs = [body]
+    new_group()
+    board_outlines.append((x - 7.5, y - 3.5, x + 7.5, y + 3.5))
     for i, col in enumerate(bands):
         mat = plastic("band %d %d %d" % (x, y, i), col, 0.45)
         b = cylinder("band %d %d %d" % (x, y, i), 0, 0, -0.6, 0.6, 2.15, mat, 32)
