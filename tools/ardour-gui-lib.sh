@@ -1,6 +1,9 @@
 # Shared steps of the scripts that drive TOLVANEK's editor inside the Ardour 7 GUI under Xvfb
 # (tools/editor-shot-in-ardour.sh, tools/check-editor-in-ardour.sh). Source it; it sets no options.
 #
+#   ardour_gui_open BUILD OUT NAME      all of the steps below up to the plug-in window, in a new work
+#                                       folder (printed); sets build, out (absolute), work, and
+#                                       exports QUORVEL_PRESETS_DIR=WORK/presets (never the user's)
 #   ardour_gui_require_tools            exits 2 when a needed program is missing
 #   ardour_gui_prepare BUILD WORK NAME  scans the bundle, builds session WORK/NAME/NAME.ardour with one
 #                                       TOLVANEK track whose plug-in window is marked open, and seeds a
@@ -28,6 +31,17 @@ ardour_gui_require_tools() {
       exit 2
     }
   done
+}
+
+ardour_gui_open() {
+  ardour_gui_require_tools
+  build=$(realpath "$1")
+  out=$(realpath -m "$2")
+  work=$(mktemp -d "/tmp/tolvanek-$3.XXXXXX")
+  echo "work folder: $work"
+  mkdir -p "$(dirname "$out")" "$work/presets"
+  export QUORVEL_PRESETS_DIR="$work/presets"
+  ardour_gui_prepare "$build" "$work" "$3" && ardour_gui_start && ardour_gui_wait_plugin_window
 }
 
 ardour_gui_prepare() {

@@ -15,16 +15,7 @@
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/ardour-gui-lib.sh"
-build=$(realpath "${1:-build}")
-shot=$(realpath -m "${2:-out/editor-in-ardour.png}")
-ardour_gui_require_tools
-work=$(mktemp -d /tmp/tolvanek-editor-check.XXXXXX)
-echo "work folder: $work"
-mkdir -p "$(dirname "$shot")" "$work/presets"
-export QUORVEL_PRESETS_DIR="$work/presets"
-ardour_gui_prepare "$build" "$work" check || exit 1
-ardour_gui_start || exit 1
-ardour_gui_wait_plugin_window || exit 1
+ardour_gui_open "${1:-build}" "${2:-out/editor-in-ardour.png}" check || exit 1
 failures=0
 result() {  # result PASS|FAIL TEXT
   echo "$1 $2"
@@ -42,12 +33,12 @@ drawn=no
 grep -q '^@gfx ' "$work/ardour.log" && drawn=yes
 import -window "$plugin_window" "$work/shot.png"
 # 256 colours without dithering keep the file small and the picture as it was.
-convert "$work/shot.png" -dither None -colors 256 "PNG8:$shot"
+convert "$work/shot.png" -dither None -colors 256 "PNG8:$out"
 import -window "$plugin_view" "$work/view-start.png"
 # A blank or single-colour window has no spread of grey levels.
 spread=$(convert "$work/view-start.png" -colorspace gray -format '%[fx:int(standard_deviation*1000)]' info:)
 if [ "$inside" = 1 ] && [ "$drawn" = yes ] && [ "$view_w" = 460 ] && [ "$view_h" = 690 ] && [ "$spread" -gt 50 ]; then
-  result PASS "editor embedded: ${view_w}x${view_h} inside the plug-in window, drawing; screenshot $shot"
+  result PASS "editor embedded: ${view_w}x${view_h} inside the plug-in window, drawing; screenshot $out"
 else
   result FAIL "editor embedded: inside=$inside drawn=$drawn size=${view_w}x${view_h} (want 460x690) grey spread=$spread"
 fi

@@ -11,15 +11,7 @@
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/ardour-gui-lib.sh"
-build=$(realpath "${1:-build}")
-out=$(realpath -m "${2:-out/editor-in-ardour.png}")
-ardour_gui_require_tools
-work=$(mktemp -d /tmp/tolvanek-editor-shot.XXXXXX)
-echo "work folder: $work"
-mkdir -p "$(dirname "$out")"
-ardour_gui_prepare "$build" "$work" shot || exit 1
-ardour_gui_start || exit 1
-ardour_gui_wait_plugin_window || exit 1
+ardour_gui_open "${1:-build}" "${2:-out/editor-in-ardour.png}" shot || exit 1
 ardour_gui_wait_draw
 echo "window: $(xdotool getwindowname "$plugin_window") $(xwininfo -id "$plugin_window" | awk '/Width|Height/{printf "%s%s ", $1, $2}')"
 embedded=no
