@@ -12,7 +12,8 @@
 #                                       VST3_PATH
 #   ardour_gui_start                    Xvfb on a free display, then Ardour on session_file (log in
 #                                       WORK/ardour.log); sets DISPLAY, ardour_pid, xvfb_pid and an EXIT
-#                                       trap that ends both
+#                                       trap that ends both; with ARDOUR_GUI_WM set (e.g. openbox) that
+#                                       window manager runs too, as on a desktop (focus on click)
 #   ardour_gui_wait_plugin_window       sets plugin_window (the "[VST3]" toplevel) or fails
 #   ardour_gui_wait_draw                waits until the editor traced its first 60 frame ticks
 #   ardour_gui_find_view                sets plugin_view (our window inside plugin_window, WM_CLASS
@@ -110,6 +111,7 @@ ardour_gui_cleanup() {
   [ -n "${ardour_pid:-}" ] && kill "$ardour_pid" 2>/dev/null
   sleep 1
   [ -n "${ardour_pid:-}" ] && kill -9 "$ardour_pid" 2>/dev/null
+  [ -n "${wm_pid:-}" ] && kill "$wm_pid" 2>/dev/null
   [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null
   exec 3<&-
   wait 2>/dev/null
@@ -121,6 +123,11 @@ ardour_gui_start() {
   local display
   read -r -t 20 display <&3 || { echo "FAILED: Xvfb did not start"; return 1; }
   export DISPLAY=":$display"
+  if [ -n "${ARDOUR_GUI_WM:-}" ]; then
+    "$ARDOUR_GUI_WM" >"$ardour_gui_work/wm.log" 2>&1 &
+    wm_pid=$!
+    sleep 1
+  fi
   # The view traces its frame ticks, clicks and keyboard focus to Ardour's log.
   JSFX_VIEW_TRACE=1 ardour -n -a "$session_file" >"$ardour_gui_work/ardour.log" 2>&1 &
   ardour_pid=$!

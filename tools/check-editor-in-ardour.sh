@@ -5,11 +5,13 @@
 #      the session saved with Ctrl+S holds the new values;
 #   3. the keyboard reaches the plug-in inside the host's window: a click on Save opens the name
 #      dialog, "Lead" typed with the pointer outside the editor and Return write "01 Lead.qvpreset"
-#      into the preset folder (QUORVEL_PRESETS_DIR, a temporary folder here).
+#      into the preset folder (QUORVEL_PRESETS_DIR, a temporary folder here); afterwards Ctrl+S over
+#      the editor reaches Ardour again.
 #
 # Run by hand from the project root after a build (Ardour is not among make test's packages):
 #   apt-get install -y ardour xvfb xdotool x11-utils imagemagick
 #   tools/check-editor-in-ardour.sh [BUILD_DIR [SHOT.png]]   (default: build, out/editor-in-ardour.png)
+#   ARDOUR_GUI_WM=openbox tools/check-editor-in-ardour.sh       (the same under a window manager)
 # Prints one line per check ("PASS ..." / "FAIL ..."); exits 0 when all pass. The run's logs stay in
 # the work folder it prints.
 set -uo pipefail
@@ -61,11 +63,11 @@ for proc in ET.parse(sys.argv[1]).getroot().iter("Processor"):
                 print(c.get("value"))
 PY
 }
-# Ctrl+S with the pointer on Ardour's own part of the plug-in window, then waits for the new file.
+# Ctrl+S with the pointer at screen (X, Y), then waits for the new session file.
 save_session() {
   local before i
   before=$(stat -c %y "$session_file")
-  xdotool mousemove $((win_x + win_w / 2)) $((win_y + (view_y - win_y) / 2))
+  xdotool mousemove "$1" "$2"
   sleep 0.3
   xdotool key ctrl+s
   for i in $(seq 1 20); do
@@ -98,7 +100,8 @@ sleep 0.3
 xdotool click 1
 sleep 0.8
 import -window "$plugin_view" "$work/view-footswitch.png"
-if save_session; then
+# On Ardour's own part of the plug-in window.
+if save_session $((win_x + win_w / 2)) $((win_y + (view_y - win_y) / 2)); then
   pitch_after=$(session_value Pitch)
   on_after=$(session_value On)
   # 100 units right and 100 up at 0.07 semitone a unit, whole semitones in STEP mode.
@@ -118,6 +121,11 @@ else
 fi
 
 # ---- 3. the keyboard reaches the name dialog ----
+# Whether the host gets its shortcuts over the editor before the dialog (without a window manager
+# Ardour acts on none there), to compare with after it.
+read -r cx cy < <(to_screen 256 400)
+host_keys_before=no
+save_session "$cx" "$cy" && host_keys_before=yes
 read -r sx sy < <(to_screen 469 22.5)
 xdotool mousemove "$sx" "$sy"
 sleep 0.3
@@ -144,6 +152,17 @@ if [ -f "$preset" ]; then
 else
   keys=$(grep -c '^key ' "$work/ardour.log")
   result FAIL "name dialog: no $(basename "$preset") (keyboard taken: $taken, keys the editor saw: $keys)"
+fi
+
+# Once the dialog has closed the host has the keyboard again as before it.
+host_keys_after=no
+save_session "$cx" "$cy" && host_keys_after=yes
+if [ $host_keys_before = yes ] && [ $host_keys_after = yes ]; then
+  result PASS "keyboard given back: Ctrl+S over the editor saves the session before and after the dialog"
+elif [ $host_keys_before = no ] && [ $host_keys_after = no ]; then
+  echo "SKIP keyboard given back: Ardour took no Ctrl+S over the editor even before the dialog (no window manager?)"
+else
+  result FAIL "keyboard given back: Ctrl+S over the editor saved the session before the dialog: $host_keys_before, after: $host_keys_after"
 fi
 
 [ $failures = 0 ] && echo "ALL CHECKS PASSED" || echo "$failures CHECK(S) FAILED"
