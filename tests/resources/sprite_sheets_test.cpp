@@ -128,6 +128,38 @@ TEST(SpriteSheets, TurningSpritesAreCentredWithinOnePixel) {
     }
 }
 
+// The code multiplies the row-400 layer and adds the row-200 layer over the plate's knob body: the first
+// must be nearly white (it only darkens the turning shading), the second nearly black with the pointer
+// mark pointing straight up at angle 0. Swapped or inverted layers would black out or wash out a knob.
+TEST(SpriteSheets, KnobLayersCarryShadingAndAnUprightPointer) {
+    struct Case {
+        const char* what;
+        int x, size;
+    } cases[] = {{"PITCH", 0, 172}, {"OCTAVE", 172, 116}, {"LOW CUT", 288, 82}, {"HIGH CUT", 370, 82}};
+    const Image& img = sheet(parts);
+    ASSERT_FALSE(img.rgba.empty());
+    const auto mean_luma = [&](int x0, int y0, int x1, int y1) {
+        double sum = 0, weight = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const double a = img.alpha(x, y) / 255.0;
+                sum += a * img.luma(x, y), weight += a;
+            }
+        return weight > 0 ? sum / weight : 0.0;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int s = c.size, half = s / 2, strip = std::max(2, s / 40);
+        EXPECT_GT(mean_luma(c.x, 400, c.x + s, 400 + s), 0.85) << "shading layer is not mostly white";
+        EXPECT_LT(mean_luma(c.x, 200, c.x + s, 200 + s), 0.15) << "top layer is not mostly black";
+        // a narrow strip from the centre to the rim, straight up, against the same strip straight down
+        const double up = mean_luma(c.x + half - strip, 200 + s / 10, c.x + half + strip, 200 + half - s / 8);
+        const double down = mean_luma(c.x + half - strip, 200 + half + s / 8, c.x + half + strip, 200 + s - s / 10);
+        EXPECT_GT(up, 0.2) << "no pointer mark above the centre";
+        EXPECT_GT(up, 3 * down);
+    }
+}
+
 // The LED display, tuner and status lines are drawn into these windows: they must be empty and dark.
 TEST(SpriteSheets, DisplayWindowsAreDark) {
     struct Case {

@@ -49,12 +49,12 @@ class Artwork:
     def pad(self, x, y, r):
         self.ring(self.copper, x, y, r * 0.7, r * 0.9)
 
-    def outline(self, x0, y0, x1, y1, width=0.7):
+    def outline(self, x0, y0, x1, y1, width=0.55):
         pts = [(x0, y0), (x1, y0), (x1, y1), (x0, y1), (x0, y0)]
         for a, b in zip(pts, pts[1:]):
             self._segment(self.silk, a, b, width)
 
-    def circle_outline(self, x, y, r, width=0.7):
+    def circle_outline(self, x, y, r, width=0.55):
         self.ring(self.silk, x, y, r, width)
 
 
@@ -81,11 +81,10 @@ def draw(extent, pads, outlines, circles, seed=7):
         art.pad(x, y, r)
     for i, (x, y, r, g) in enumerate(pads):
         others = sorted((math.hypot(x - p[0], y - p[1]), j) for j, p in enumerate(pads) if p[3] != g)
-        for _ in range(1 if rng.random() < 0.75 else 2):
-            if not others:
-                break
-            _, j = others[min(len(others) - 1, rng.randrange(3))]
-            art.trace(route((x, y), pads[j][:2]), width=1.4 if rng.random() < 0.8 else 2.6)
+        if not others or rng.random() < 0.35:
+            continue
+        _, j = others[min(len(others) - 1, rng.randrange(2))]
+        art.trace(route((x, y), pads[j][:2]), width=1.3 if rng.random() < 0.8 else 2.4)
     # a few long runs along the board's edges, as power and ground do
     x0, y0, x1, y1 = extent
     for k, w in ((8, 3.2), (13, 1.6)):

@@ -238,15 +238,17 @@ def face_sheets(opt, out):
     shown = region_srgb(sc, rect, bloom)
     sprites["footswitch lit"] = pixels.over_matte(shown, plate[y:y + h, x:x + w])
 
-    # the held cap alone, with the ring lit (engaged) and dark (bypassed)
-    cap = [S.parts["foot cap"]]
-    isolate(cap, list(sc.objects), "holdout")
-    for name, lit_ring in (("cap pressed engaged", True), ("cap pressed bypassed", False)):
-        S.set_ring(M, lit_ring)
-        s = sheets.by_name(name)
-        sprites[name] = pixels.unpremultiply(render_centred(sc, S.FOOT, s.rect[2:]))
-    isolate([], list(sc.objects), None)
     S.set_ring(M, False)
+
+    # the held cap, cut to its outline from the same pictures: the lit one (engaged) and the plate
+    # (bypassed); the code draws it shrunk over the footswitch
+    for name, source, origin in (("cap pressed engaged", shown, (x, y)), ("cap pressed bypassed", plate, (0, 0))):
+        s = sheets.by_name(name)
+        cx, cy, w, h = plate_rect(S.FOOT, s.rect[2:])
+        ox, oy = cx - origin[0], cy - origin[1]
+        cap = source[oy:oy + h, ox:ox + w]
+        mask = pixels.disc((w, h), S.FOOT_CAP_R * 2 - 0.5)
+        sprites[name] = np.concatenate([cap, mask[..., None]], axis=-1)
 
     out[sheets.PLATE] = plate
     out["face sprites"] = sprites
@@ -308,7 +310,8 @@ def assemble(sheet, sprites, rows):
     img = np.zeros((h, w, 4))
     for s in rows:
         x, y, sw, sh = s.rect
-        img[y:y + sh, x:x + sw] = sprites[s.name]
+        sprite = sprites[s.name]
+        img[y:y + sh, x:x + sw] = pixels.bleed(sprite) if s.blend == sheets.COPY else sprite
     return img
 
 

@@ -61,9 +61,7 @@ def knob_layers(shown, plate, mask, floor=1.5 / 255):
     ratio = np.clip(ratio, 0.0, 1.0)
     add = np.where(d > floor, d, 0.0)
     m = mask[..., None]
-    multiply = np.concatenate([ratio * m + (1 - m), m], axis=-1)
-    adds = np.concatenate([add * m, m], axis=-1)
-    return multiply, adds
+    return np.concatenate([ratio, m], axis=-1), np.concatenate([add, m], axis=-1)
 
 
 def disc(size_px, radius_px, centre=None):
@@ -234,3 +232,25 @@ def denoise(img, radius=2, sigma_space=1.1, sigma_range=0.035):
             acc += wt * nb
             wsum += wt
     return acc / wsum
+
+
+def bleed(rgba, steps=4):
+    """Spreads the colour of the visible pixels into the transparent ones around them.
+
+    The draw code filters straight (not premultiplied) colours, so a transparent pixel's colour leaks
+    into its visible neighbours at the edge; giving it its neighbours' colour keeps edges free of a
+    dark fringe. Alpha is unchanged.
+    """
+    out = rgba.copy()
+    known = out[..., 3] > 0.5 / 255
+    for _ in range(steps):
+        col = out[..., :3] * known[..., None]
+        pc = np.pad(col, ((1, 1), (1, 1), (0, 0)))
+        pk = np.pad(known.astype(np.float64), 1)
+        h, w = known.shape
+        s = sum(pc[1 + dy:1 + dy + h, 1 + dx:1 + dx + w] for dy in (-1, 0, 1) for dx in (-1, 0, 1))
+        n = sum(pk[1 + dy:1 + dy + h, 1 + dx:1 + dx + w] for dy in (-1, 0, 1) for dx in (-1, 0, 1))
+        grow = (~known) & (n > 0)
+        out[..., :3] = np.where(grow[..., None], s / np.maximum(n, 1)[..., None], out[..., :3])
+        known = known | grow
+    return out

@@ -11,7 +11,7 @@ import bmesh
 import bpy
 import numpy as np
 
-import board
+import board as board_art
 
 BOX = (88.0, 104.0, 424.0, 688.0)   # outer outline of the case, layout units
 BOX_H = 92.0                        # case height
@@ -402,7 +402,7 @@ def make_materials():
     M.steel = metal("stainless", (0.72, 0.72, 0.74), 0.26)
     M.nickel = metal("nickel", (0.78, 0.76, 0.72), 0.16)
     M.alu = metal("brushed aluminium", (0.86, 0.86, 0.87), 0.24)
-    M.cast = _principled("cast aluminium", (0.32, 0.32, 0.33), 0.55, metallic=0.5, spec=0.4)
+    M.cast = _principled("cast aluminium", (0.16, 0.16, 0.165), 0.55, metallic=0.5, spec=0.4)
     M.rubber = plastic("cable rubber", (0.018, 0.018, 0.02), 0.55, spec=0.4)
     M.black_plastic = plastic("black plastic", (0.025, 0.025, 0.027), 0.4)
     M.slot = plastic("slot shadow", (0.004, 0.004, 0.005), 0.7, spec=0.2)
@@ -410,12 +410,14 @@ def make_materials():
     M.marks = {}
     M.ring = emission_ring("light ring")
     M.pcb = _principled("solder mask", (0.012, 0.11, 0.035), 0.28, spec=0.5, coat=0.4, coat_rough=0.15)
-    M.blue = plastic("trimmer blue", (0.015, 0.07, 0.42), 0.32)
+    M.blue = plastic("trimmer blue", (0.012, 0.05, 0.33), 0.35)
+    M.rotor = plastic("rotor blue", (0.03, 0.14, 0.62), 0.3)
     M.white_plastic = plastic("white plastic", (0.6, 0.6, 0.58), 0.4)
     M.solder = metal("solder", (0.8, 0.8, 0.82), 0.14)
-    M.led = _principled("led dome", (0.7, 0.3, 0.05), 0.1, spec=0.5)
-    M.led.node_tree.nodes["Principled BSDF"].inputs["Transmission"].default_value = 0.6
+    M.led = _principled("led dome", (0.95, 0.55, 0.14), 0.06, spec=0.5)
+    M.led.node_tree.nodes["Principled BSDF"].inputs["Transmission"].default_value = 0.85
     M.cap_blue = plastic("capacitor sleeve", (0.02, 0.03, 0.12), 0.35)
+    M.film = plastic("film capacitor", (0.45, 0.28, 0.02), 0.35)
     M.resistor = plastic("resistor body", (0.45, 0.33, 0.2), 0.45)
     M.ic = plastic("ic body", (0.012, 0.012, 0.013), 0.5)
     M.red = plastic("red wire", (0.4, 0.015, 0.01), 0.4)
@@ -486,6 +488,7 @@ def jack(side, y, M, inside=False):
 # ------------------------------------------------------------------------------------------- face
 
 FOOT = (255.5, 618.0)
+FOOT_CAP_R = 21.0  # the cap's outline, which the held-cap sprite is cut to
 
 
 def knob(name, cx, cy, dia, M):
@@ -521,10 +524,10 @@ def toggle_place(name, cx, cy, M):
 
 def toggle_bat(name, cx, cy, up, M):
     """The lever: a chrome bat tilted toward the top (up) or the bottom of the plate."""
-    prof = [(0, 31.0), (2.2, 30.8), (3.4, 30.0), (3.9, 28.3), (3.6, 25.5), (2.7, 10), (3.1, 4), (4.6, 1.5), (4.6, 0), (0, 0)]
+    prof = [(0, 36.0), (2.2, 35.8), (3.4, 35.0), (3.9, 33.3), (3.6, 30.5), (2.7, 11), (3.1, 4), (4.6, 1.5), (4.6, 0), (0, 0)]
     ob = lathe(name, prof, (0, 0, 0), M.chrome, 64)
     _recalc(ob)
-    tilt = math.radians(28) * (1 if up else -1)
+    tilt = math.radians(32) * (1 if up else -1)
     ob.rotation_euler = (-tilt, 0, 0)
     ob.location = (cx, -cy, TOP + 9.0)
     parts[name] = ob
@@ -555,7 +558,8 @@ def footswitch(M):
     for i in range(1, 13):
         a = math.radians(90 * i / 12)
         cap_prof.append((18.5 * math.sin(a), 17.0 + 4.5 * math.cos(a)))
-    cap_prof += [(20.2, 16.2), (21.0, 14.5), (21.0, 9.0), (19.5, 8.0), (0, 8.0)]
+    R = FOOT_CAP_R
+    cap_prof += [(R - 0.8, 16.2), (R, 14.5), (R, 9.0), (R - 1.5, 8.0), (0, 8.0)]
     cap = lathe("foot cap", cap_prof, (x, y, TOP), M.chrome, 192)
     obs.append(cap)
     for ob in obs:
@@ -701,6 +705,11 @@ def pcb(M):
     obs += resistor(136, 440, z, M, [(0.02, 0.02, 0.02), (0.5, 0.05, 0.01), (0.6, 0.5, 0.01)])
     obs += electrolytic(382, 560, 7.0, z, M)
     obs += resistor(143, 615, z, M, [(0.5, 0.05, 0.01), (0.5, 0.05, 0.01), (0.3, 0.15, 0.02)])
+    obs += electrolytic(132, 574, 8.0, z, M)
+    obs += resistor(206, 632, z, M, [(0.6, 0.25, 0.01), (0.02, 0.02, 0.02), (0.5, 0.05, 0.01)])
+    obs += resistor(300, 632, z, M, [(0.3, 0.15, 0.02), (0.02, 0.02, 0.02), (0.6, 0.5, 0.01)])
+    obs += film_capacitor(385, 618, z, M)
+    obs += dip_chip(382, 515, z, M)
     # header of solder joints along the top edge and the jack wiring pads
     new_group()
     board_outlines.append((294, 158, 350, 168))
@@ -710,12 +719,12 @@ def pcb(M):
         new_group()
         for k in range(3):
             obs.append(solder_joint(px, 200 + 11 * k, z, M, r=2.3))
-    board_outlines.append((158, 170, 334, 266))
+    board_outlines.append((159, 173, 333, 265))
     board_outlines.append((225, 390, 286, 420))
     board_outlines.append((298, 574, 347, 596))
     board_outlines.append((mx - 28, my - 28, mx + 28, my + 28))
     board_circles.append((lx, ly, 9.0))
-    art = board.draw((104, 152, 408, 645), board_pads, board_outlines, board_circles)
+    art = board_art.draw((104, 152, 408, 645), board_pads, board_outlines, board_circles)
     board_material(M.pcb, art)
     return obs
 
@@ -744,7 +753,7 @@ def board_material(m, art):
     copper.inputs["Color2"].default_value = (0.035, 0.2, 0.05, 1)
     _link(m, sep.outputs[0], copper.inputs["Fac"])
     silk = _node(m, "ShaderNodeMixRGB", blend_type="MIX")
-    silk.inputs["Color2"].default_value = (0.75, 0.75, 0.7, 1)
+    silk.inputs["Color2"].default_value = (0.5, 0.52, 0.47, 1)
     _link(m, sep.outputs[1], silk.inputs["Fac"])
     _link(m, copper.outputs[0], silk.inputs["Color1"])
     _link(m, silk.outputs[0], b.inputs["Base Color"])
@@ -799,6 +808,16 @@ def electrolytic(x, y, r, z, M):
     return obs
 
 
+def film_capacitor(x, y, z, M):
+    """A boxed film capacitor standing on the board."""
+    new_group()
+    board_outlines.append((x - 9, y - 6, x + 9, y + 6))
+    obs = [slab("film cap %d %d" % (x, y), x - 7.5, y - 4.5, x + 7.5, y + 4.5, z, z + 11, 1.2, 1.0, M.film, seg=4, top_seg=3)]
+    for s in (-1, 1):
+        obs.append(solder_joint(x + s * 5, y + 8.5, z, M, r=1.8))
+    return obs
+
+
 def resistor(x, y, z, M, bands):
     body = lathe("resistor %d %d" % (x, y), [(0, 6.5), (1.9, 6.5), (2.4, 6.0), (2.4, 5.2), (2.0, 4.5), (2.0, -4.5), (2.4, -5.2), (2.4, -6.0), (1.9, -6.5), (0, -6.5)],
                  (0, 0, 0), M.resistor, 32)
@@ -823,20 +842,20 @@ def resistor(x, y, z, M, bands):
 def trimmer_rotor(name, cx, cy, z, dia, M, teeth=0):
     """A blue trimmer rotor with a cross slot; big ones get a toothed rim."""
     R = dia / 2
-    h = 4.0 if teeth else 3.2
-    prof = [(0, h), (R * 0.86, h), (R * 0.95, h - 0.5), (R, h - 1.2), (R, 0), (0, 0)]
-    rotor = lathe(name, prof, (cx, cy, z), M.blue, 160)
+    h = 6.0 if teeth else 3.4
+    prof = [(0, h), (R * 0.84, h), (R * 0.94, h - 0.6), (R, h - 1.6), (R, 0), (0, 0)]
+    rotor = lathe(name, prof, (cx, cy, z), M.rotor, 160)
     _recalc(rotor)
     if teeth:
         for k in range(teeth):
             a = 2 * math.pi * k / teeth
-            c = block(name + " notch %d" % k, cx + R - 2.2, cy - 1.3, cx + R + 2, cy + 1.3, z - 1, z + h + 1, None, bevel=0)
+            c = block(name + " notch %d" % k, cx + R - 3.0, cy - 1.5, cx + R + 2, cy + 1.5, z - 1, z + h + 1, None, bevel=0)
             set_origin(c, cx, cy, z)
             c.rotation_euler = (0, 0, a)
             boolean_cut(rotor, c)
-    slot_len, slot_w = R * 0.62, max(0.9, R * 0.09)
+    slot_len, slot_w = R * 0.62, max(1.0, R * 0.1)
     for k in range(2):
-        c = block(name + " slot %d" % k, cx - slot_len, cy - slot_w, cx + slot_len, cy + slot_w, z + h - 1.6, z + h + 1, None, bevel=0)
+        c = block(name + " slot %d" % k, cx - slot_len, cy - slot_w, cx + slot_len, cy + slot_w, z + h - 2.4, z + h + 1, None, bevel=0)
         set_origin(c, cx, cy, z)
         c.rotation_euler = (0, 0, math.radians(90 * k))
         boolean_cut(rotor, c)
