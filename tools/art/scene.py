@@ -848,9 +848,10 @@ def trimmer_rotor(name, cx, cy, z, dia, M, teeth=0):
             set_origin(c, cx, cy, z)
             c.rotation_euler = (0, 0, a)
             boolean_cut(rotor, c)
-    slot_len, slot_w = R * 0.62, max(1.0, R * 0.1)
+    slot_len, slot_w = R * 0.62, max(0.8, R * 0.07)
     for k in range(2):
-        c = block(name + " slot %d" % k, cx - slot_len, cy - slot_w, cx + slot_len, cy + slot_w, z + h - 2.4, z + h + 1, None, bevel=0)
+        c = block(name + " slot %d" % k, cx - slot_len, cy - slot_w, cx + slot_len, cy + slot_w, z + h * 0.25, z + h + 1, None,
+                  bevel=0)
         set_origin(c, cx, cy, z)
         c.rotation_euler = (0, 0, math.radians(90 * k))
         boolean_cut(rotor, c)
