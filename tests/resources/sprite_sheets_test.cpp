@@ -167,6 +167,32 @@ TEST(SpriteSheets, KnobLayersCarryShadingAndAnUprightPointer) {
     }
 }
 
+// The parts copied over the plate (levers, slides, the lit footswitch) carry their soft shadows with
+// them; a shadow that still shows at the rectangle's border would end in a straight seam on screen.
+TEST(SpriteSheets, CopiedPartsFadeOutBeforeTheirBorder) {
+    struct Case {
+        SheetId id;
+        const char* what;
+        int x, y, w, h;
+    } cases[] = {
+        {parts, "footswitch lit", 0, 0, 200, 200},   {parts, "STEP/FREE slide", 520, 0, 62, 48},
+        {parts, "TUNE/OCT up", 256, 0, 128, 128},    {parts, "TUNE/OCT down", 384, 0, 128, 128},
+        {parts, "PLAY/MIX up", 256, 600, 128, 128},  {parts, "PLAY/MIX down", 384, 600, 128, 128},
+        {back_parts, "HARMONY lever", 376, 0, 47, 50}, {back_parts, "SPREAD lever", 376, 64, 55, 39},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Image& img = sheet(c.id);
+        ASSERT_FALSE(img.rgba.empty());
+        int worst = 0;
+        for (int i = 0; i < c.w; ++i)
+            worst = std::max({worst, img.alpha(c.x + i, c.y), img.alpha(c.x + i, c.y + c.h - 1)});
+        for (int j = 0; j < c.h; ++j)
+            worst = std::max({worst, img.alpha(c.x, c.y + j), img.alpha(c.x + c.w - 1, c.y + j)});
+        EXPECT_LE(worst, 8);
+    }
+}
+
 // The LED display, tuner and status lines are drawn into these windows: they must be empty and dark.
 TEST(SpriteSheets, DisplayWindowsAreDark) {
     struct Case {
