@@ -119,12 +119,12 @@ def render_plate_region(sc, rect=None, transparent=False):
     return out
 
 
-def render_centred(sc, centre, size_px, transparent=True):
+def render_centred(sc, centre, size_px):
     """A camera of its own centred on a layout point, two pixels per unit."""
     w, h = size_px
     S.camera(sc, centre[0], centre[1], max(w, h) / 2.0)
     sc.render.resolution_x, sc.render.resolution_y = w, h
-    sc.render.film_transparent = transparent
+    sc.render.film_transparent = True
     sc.render.use_border = False
     return _render(sc, w, h)
 
@@ -141,6 +141,7 @@ def srgb(rgba):
     return pixels.to_srgb(rgba[..., :3])
 
 
+FEATHER = 5  # pixels over which a moving part's shadow fades out at its sprite's edge
 MARGIN = 3  # pixels rendered around a border region, so the denoiser sees what it sees in the plate
 
 
@@ -217,7 +218,7 @@ def face_sheets(opt, out):
         rect = plate_rect(s.centre, s.rect[2:])
         x, y, w, h = rect
         shown = region_srgb(sc, rect)
-        sprites[name] = pixels.over_matte(shown, plate[y:y + h, x:x + w])
+        sprites[name] = pixels.feather(pixels.over_matte(shown, plate[y:y + h, x:x + w]), FEATHER)
         S.show(key, False)
 
     # the lit footswitch with a soft bloom around the ring
@@ -285,7 +286,7 @@ def back_sheets(opt, out):
             shadow = render_centred(sc, s.centre, s.rect[2:])
             for ob in keep:
                 ob.visible_camera = True
-            sprites[name] = lever_with_shadow(part, shadow)
+            sprites[name] = pixels.feather(lever_with_shadow(part, shadow), FEATHER)
         isolate([], everything, None)
         S.show(name, False)
     out[sheets.BACK] = plate
@@ -333,7 +334,7 @@ def compose(plate, sheet_img, rows, width, height, positions=None):
     return dest
 
 
-def write_all(out, opt):
+def write_all(out):
     os.makedirs(RESOURCES, exist_ok=True)
     os.makedirs(DOCS, exist_ok=True)
     if sheets.PLATE in out:
@@ -369,7 +370,7 @@ def main():
         face_sheets(opt, out)
     if opt["only"] in (None, "back"):
         back_sheets(opt, out)
-    write_all(out, opt)
+    write_all(out)
     print("art done in %.0f s" % (time.time() - t), flush=True)
 
 

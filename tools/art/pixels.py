@@ -14,11 +14,6 @@ def to_srgb(linear):
     return np.where(x <= 0.0031308, 12.92 * x, 1.055 * np.power(x, 1 / 2.4) - 0.055)
 
 
-def to_linear(srgb):
-    x = np.clip(srgb, 0.0, 1.0)
-    return np.where(x <= 0.04045, x / 12.92, np.power((x + 0.055) / 1.055, 2.4))
-
-
 def unpremultiply(rgba):
     """Premultiplied linear RGBA from the renderer to straight sRGB RGBA."""
     a = rgba[..., 3:4]
@@ -253,4 +248,16 @@ def bleed(rgba, steps=4):
         grow = (~known) & (n > 0)
         out[..., :3] = np.where(grow[..., None], s / np.maximum(n, 1)[..., None], out[..., :3])
         known = known | grow
+    return out
+
+
+def feather(rgba, width):
+    """Fades alpha to 0 over the last `width` pixels of each side, so a shadow's tail that reaches the
+    sprite's rectangle ends softly instead of in a straight seam."""
+    h, w = rgba.shape[:2]
+    ys, xs = np.mgrid[0:h, 0:w] + 0.5
+    d = np.minimum(np.minimum(xs, w - xs), np.minimum(ys, h - ys))
+    t = np.clip(d / width, 0, 1)
+    out = rgba.copy()
+    out[..., 3] *= t * t * (3 - 2 * t)
     return out
