@@ -67,6 +67,10 @@ public:
     void clear_vars() override;
     double* find_var(const char* name) override;
     void enum_vars(VarCallback callback, void* user) override;
+    double coming_latency() override;
+    void reset_audio_state() override;
+    void before_state_read() override;
+    void after_state_read() override;
 
     // The address of a named variable by its table position.
     double* variable_at(std::size_t position) {

@@ -217,7 +217,7 @@ void Processor::process_call(ProcessData& data) {
     Shared& s = *shared;
     std::unique_lock<std::mutex> lock(s.mutex, std::try_to_lock);
     if (!lock.owns_lock()) {
-        if (!s.wait.load()) {
+        if (s.wait.load() <= 0) {
             silence_outputs(data, false);
             return;
         }

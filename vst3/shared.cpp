@@ -6,8 +6,8 @@ Shared::Shared(std::unique_ptr<Program> program, const ProgramDescriptor& descri
     : host(std::move(program), descriptor) {}
 
 SharedRegistry& SharedRegistry::instance() {
-    static SharedRegistry registry;
-    return registry;
+    static SharedRegistry* registry = new SharedRegistry();  // never destroyed (see the header)
+    return *registry;
 }
 
 int64_t SharedRegistry::insert(const std::shared_ptr<Shared>& shared) {

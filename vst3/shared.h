@@ -4,7 +4,7 @@
 // Invariants:
 // - Held by shared pointers only (made with std::make_shared); the registry keeps weak references.
 // - `mutex` guards every change of program state made outside the audio thread; the audio thread
-//   only try-locks it (and waits only while `wait` is set).
+//   only try-locks it (and waits only while `wait` counts a holder that asked for it).
 // - The registry mutex is never taken while an instance mutex is held, so the two never nest.
 // - Registry ids start at 0 and are never reused within a process.
 // - The atomics are written with exchanges; `next_edit` is touched only under `mutex`.
@@ -36,15 +36,16 @@ public:
     Shared& operator=(const Shared&) = delete;
 
     // Takes `mutex` for a non-audio path that wants the audio thread to wait instead of going
-    // silent: the flag is raised before locking and lowered before unlocking.
+    // silent: the count is raised before locking and lowered before unlocking. A count, not a flag:
+    // a second waiting holder queued behind the first must not clear what the first raised.
     class WaitingLock {
     public:
         explicit WaitingLock(Shared& s) : s_(s) {
-            s_.wait.exchange(true);
+            s_.wait.fetch_add(1);
             s_.mutex.lock();
         }
         ~WaitingLock() {
-            s_.wait.exchange(false);
+            s_.wait.fetch_sub(1);
             s_.mutex.unlock();
         }
         WaitingLock(const WaitingLock&) = delete;
@@ -61,7 +62,7 @@ public:
     std::atomic<double> latency{0.0};
     std::atomic<bool> latency_changed{false};
     std::atomic<double> tail{0.0};
-    std::atomic<bool> wait{false};
+    std::atomic<int32_t> wait{0};  // waiting holders (WaitingLock), held or queued
     std::atomic<int64_t> last_state_size{0};
     std::map<int32_t, EditState> edit_states;  // the edit history by index; touched only under `mutex`
     std::atomic<int32_t> current_edit{0};
@@ -72,7 +73,8 @@ public:
 
 class SharedRegistry {
 public:
-    // The process's registry.
+    // The process's registry; never destroyed, like every process-wide object of the plug-in, so a
+    // processor released after static teardown still finds it.
     static SharedRegistry& instance();
 
     // Enters `shared` under a new id, stores the id in it and returns it. Throws std::bad_alloc

@@ -43,7 +43,7 @@ public:
     void run_gfx() override {}
     void run_serialize() override {
         if (!serialize_stream) return;
-        if (wait_flag) wait_seen.push_back(wait_flag->load());
+        if (wait_flag) wait_seen.push_back(wait_flag->load() > 0);
         if (serialize_mode == 1) {
             char bytes[8];
             std::memcpy(bytes, &memo, 8);
@@ -60,7 +60,7 @@ public:
     double memo = 0.0;
     double latency = 0.0;
     std::size_t extra_bytes = 0;                       // zeros written after memo
-    const std::atomic<bool>* wait_flag = nullptr;      // recorded at each serialize run
+    const std::atomic<int32_t>* wait_flag = nullptr;      // recorded at each serialize run
     std::vector<bool> wait_seen;
     int init_runs = 0, slider_runs = 0;
 };
