@@ -87,4 +87,11 @@ public:
 #include "effect/audio/members.h"
 #include "effect/presets/members.h"
 #include "effect/interface/members.h"
+
+private:
+    // A state read's bank synchronisation split around the caller's instance lock (before_state_read,
+    // after_state_read): the files were read into the bank beforehand, and the preset files of rows the
+    // read published wait for after_state_read. Touched only under the process's bank lock.
+    bool bank_files_gathered_ = false;
+    std::array<bool, 98> bank_file_due_{};
 };

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "runtime/slots.h"
 #include "vst3/state_chunk.h"
 
 namespace jsfx::vst3 {
@@ -31,7 +32,7 @@ EditState take_edit_state(Shared& s) {
     const ProgramDescriptor& d = s.host.descriptor();
     state.values.reserve(static_cast<std::size_t>(std::max(d.slider_count, 0)));
     for (int32_t i = 0; i < d.slider_count; ++i)
-        state.values.emplace_back(d.sliders[i].number, p.slider_var(d.sliders[i].number));
+        state.values.emplace_back(d.sliders[i].number, script::load_shared(p.slider_var(d.sliders[i].number)));
     return state;
 }
 
@@ -41,7 +42,7 @@ bool restore_edit_state(Shared& s, int32_t index) {
     const EditState& snapshot = it->second;
     Program& p = s.host.program();
     for (const auto& [number, value] : snapshot.values)
-        if (number >= 1 && number <= Program::slider_count) p.slider[number - 1] = value;
+        if (number >= 1 && number <= Program::slider_count) script::store_shared(p.slider[number - 1], value);
     with_quick_serialize(p, [&] { s.host.load_state(snapshot.blob); });
     settle_restored_program(s);
     s.current_edit.exchange(index);

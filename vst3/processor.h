@@ -73,6 +73,8 @@ public:
 
     // [audio thread] One parameter point.
     void apply_param_change(const ParamChange& change);
+    // Slider points of busy calls that wait for the next call that owns the instance.
+    std::size_t carried_points() const { return param_carry.size(); }
 
     const std::shared_ptr<Shared>& instance() const { return shared; }
     bool bypassed() const { return bypass.load(std::memory_order_relaxed); }
@@ -89,6 +91,15 @@ private:
     void process_block64(Steinberg::Vst::ProcessData& data, int32_t first, int32_t end);
     void process_block32(Steinberg::Vst::ProcessData& data, int32_t first, int32_t end);
     void collect_param_points(Steinberg::Vst::ProcessData& data);
+    void carry_point(const ParamChange& change);
+    void busy_call(Steinberg::Vst::ProcessData& data);
+    template <typename Sample>
+    void pass_delayed_input(Steinberg::Vst::ProcessData& data);
+    template <typename Sample>
+    void feed_bypass_ring(const Steinberg::Vst::ProcessData& data, int32_t pos, int32_t n);
+    int32_t bypass_delay(int32_t n) const;
+    void take_ring();
+    void give_ring() { ring_gate_.store(0, std::memory_order_release); }
     void sort_param_points();
     void silence_outputs(Steinberg::Vst::ProcessData& data, bool all_buses);
     void publish_latency();
@@ -106,6 +117,7 @@ private:
     std::vector<std::vector<double>> out_buffers;
     std::vector<ParamChange> param_queue;
     std::vector<ParamChange> param_scratch;  // merge space of the stable sort, same capacity
+    std::vector<ParamChange> param_carry;    // slider points of busy calls, applied by the next owning call
     std::vector<double*> in_ptrs;
     std::vector<double*> out_ptrs;
     std::vector<MidiEvent> midi_in_queue;
@@ -114,7 +126,10 @@ private:
     double bypass_mix = 0.0;
     std::vector<double> bypass_ring[2];
     int32_t ring_pos = 0;
-    bool prepared_ = false;  // setupProcessing has sized the buffers for this instance
+    // Who uses the bypass ring outside the instance mutex: 0 nobody, 1 a busy audio call, 2 setup or
+    // activation replacing or clearing it. The audio thread never waits on it (it goes silent).
+    std::atomic<int> ring_gate_{0};
+    std::atomic<bool> prepared_{false};  // setupProcessing has sized the buffers for this instance
     std::string preset_folder_;
 };
 

@@ -20,6 +20,7 @@
 #include "runtime/gfx/gfx_context.h"
 #include "runtime/program_host.h"
 #include "vst3/edit_state.h"
+#include "vst3/param_desc.h"
 
 namespace jsfx::vst3 {
 
@@ -33,6 +34,7 @@ public:
     // Throws when memory runs out (the program is then destroyed).
     Shared(std::unique_ptr<Program> program, const ProgramDescriptor& descriptor);
     Shared(const Shared&) = delete;
+    static constexpr int host_value_slots = 257;  // indexed by slider number 1..256
     Shared& operator=(const Shared&) = delete;
 
     // Takes `mutex` for a non-audio path that wants the audio thread to wait instead of going
@@ -69,7 +71,22 @@ public:
     std::atomic<int32_t> pending_edit{-1};
     int32_t next_edit = 1;
     int64_t registry_id = 0;
+
+    // A normalized slider value the host set on the controller and the program has not taken yet
+    // (NaN: none). getState applies them before it writes, so a value set while nothing processes is
+    // not lost; a parameter point of the processor for the same slider supersedes it.
+    void note_host_value(int32_t number, double normalized);
+    void forget_host_value(int32_t number);           // [audio thread too] wait-free
+    double take_host_value(int32_t number);           // NaN when none
+    void forget_host_values();
+
+private:
+    std::atomic<double> host_values_[host_value_slots];
 };
+
+// [caller holds the instance mutex, or is the audio thread owning the call] A normalized value into the
+// program's slider, marked for the slider section, when it differs beyond the slider's tolerance.
+void apply_normalized_value(ProgramHost& host, const ParamDesc& desc, double normalized);
 
 class SharedRegistry {
 public:

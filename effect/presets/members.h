@@ -89,6 +89,8 @@ double segment_row_address(double segment, double local_slot);
 double user_row_used(double local_slot);
 // The steps of sync_user_bank and save_user_slot; the caller holds the process's bank lock.
 void sync_user_bank_locked();
+// The magic checked (an empty block is made a bank) and the preset files read into the bank.
+void gather_bank_files();
 void save_user_slot_locked(double slot);
 void raise_bank_revision();
 // Value `index` of the shared-memory block (the spare slot when out of range or unattached).

@@ -143,13 +143,37 @@ void TOLVANEK_Program::sync_user_bank() {
     sync_user_bank_locked();
 }
 
-void TOLVANEK_Program::sync_user_bank_locked() {
+void TOLVANEK_Program::before_state_read() {
+    std::lock_guard<std::mutex> lock(tolvanek::user_bank_mutex());
+    gather_bank_files();
+    bank_files_gathered_ = true;
+}
+
+void TOLVANEK_Program::after_state_read() {
+    std::lock_guard<std::mutex> lock(tolvanek::user_bank_mutex());
+    bank_files_gathered_ = false;
+    for (int s = 0; s < user_slots; ++s) {
+        if (!bank_file_due_[static_cast<std::size_t>(s)]) continue;
+        bank_file_due_[static_cast<std::size_t>(s)] = false;
+        write_preset_file(s);  // the bank slot as it stands now
+    }
+}
+
+void TOLVANEK_Program::gather_bank_files() {
     if (ne(bank_value(ub_gmem), ub_magic)) {
         for (int s = 0; s < user_slots; ++s) bank_value(bank_slot_address(s)) = 0;
         jsfx::script::store_shared(bank_value(ub_gmem + 1), 0);
         jsfx::script::store_shared(bank_value(ub_gmem), ub_magic);
     }
     load_bank_from_files();
+}
+
+void TOLVANEK_Program::sync_user_bank_locked() {
+    // After before_state_read the bank already holds what the files hold (every later change of the
+    // bank went to its files too): this read is a step in memory, and its new files wait.
+    const bool files_gathered = bank_files_gathered_;
+    bank_files_gathered_ = false;
+    if (!files_gathered) gather_bank_files();
 
     const double old_slot = current_user_slot();
     double new_slot = old_slot;
@@ -175,7 +199,10 @@ void TOLVANEK_Program::sync_user_bank_locked() {
             }
             if (match >= 0) {
                 copy_bank_slot(i, match, 1);
-                write_preset_file(match);
+                if (files_gathered)
+                    bank_file_due_[static_cast<std::size_t>(match)] = true;
+                else
+                    write_preset_file(match);
             }
         }
         if (eq(old_slot, i)) new_slot = match;
