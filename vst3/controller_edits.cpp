@@ -38,6 +38,7 @@ void Controller::end_edit_gesture() {
             s.edit_states[index] = std::move(now_state);
             ++s.next_edit;
             s.current_edit.exchange(index);
+            trim_edit_history(s);
         } catch (...) {
             return;
         }

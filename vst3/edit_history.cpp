@@ -49,6 +49,24 @@ bool restore_edit_state(Shared& s, int32_t index) {
     return true;
 }
 
+namespace {
+std::size_t bytes_of(const EditState& e) { return e.blob.size() + e.values.size() * sizeof(e.values[0]); }
+}  // namespace
+
+void trim_edit_history(Shared& s, std::size_t max_bytes) {
+    std::size_t total = 0;
+    for (const auto& [index, e] : s.edit_states) total += bytes_of(e);
+    const int32_t current = s.current_edit.load();
+    for (auto it = s.edit_states.begin(); total > max_bytes && it != s.edit_states.end();) {
+        if (it->first == current) {
+            ++it;
+            continue;
+        }
+        total -= bytes_of(it->second);
+        it = s.edit_states.erase(it);
+    }
+}
+
 bool same_edit_state(const EditState& a, const EditState& b) {
     if (a.blob != b.blob || a.values.size() != b.values.size()) return false;
     for (std::size_t i = 0; i < a.values.size(); ++i)
