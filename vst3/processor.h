@@ -75,6 +75,14 @@ public:
     void apply_param_change(const ParamChange& change);
     // Slider points of busy calls that wait for the next call that owns the instance.
     std::size_t carried_points() const { return param_carry.size(); }
+    // The longest time a process call has waited for the instance, in nanoseconds, and the number of
+    // calls that found it busy and passed the input on (both for tests and benchmarks).
+    int64_t longest_wait_ns() const { return longest_wait_ns_.load(std::memory_order_relaxed); }
+    int64_t busy_calls() const { return busy_calls_.load(std::memory_order_relaxed); }
+    void reset_wait_measures() {
+        longest_wait_ns_.store(0, std::memory_order_relaxed);
+        busy_calls_.store(0, std::memory_order_relaxed);
+    }
 
     const std::shared_ptr<Shared>& instance() const { return shared; }
     bool bypassed() const { return bypass.load(std::memory_order_relaxed); }
@@ -129,7 +137,9 @@ private:
     // Who uses the bypass ring outside the instance mutex: 0 nobody, 1 a busy audio call, 2 setup or
     // activation replacing or clearing it. The audio thread never waits on it (it goes silent).
     std::atomic<int> ring_gate_{0};
-    std::atomic<bool> prepared_{false};  // setupProcessing has sized the buffers for this instance
+    std::atomic<bool> prepared_{false};
+    std::atomic<int64_t> longest_wait_ns_{0};
+    std::atomic<int64_t> busy_calls_{0};  // setupProcessing has sized the buffers for this instance
     std::string preset_folder_;
 };
 

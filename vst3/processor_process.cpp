@@ -4,6 +4,7 @@
 // [audio thread] Nothing here allocates: every list was reserved by setupProcessing and points or
 // events beyond that capacity are dropped.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -242,10 +243,15 @@ void Processor::process_call(ProcessData& data) {
     if (!lock.owns_lock()) {
         // Nothing plays live in an offline render: waiting costs nothing there.
         if (s.wait.load() <= 0 && data.processMode != kOffline) {
+            busy_calls_.fetch_add(1, std::memory_order_relaxed);
             busy_call(data);
             return;
         }
+        const auto asked = std::chrono::steady_clock::now();
         lock.lock();
+        const int64_t waited = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - asked).count();
+        if (waited > longest_wait_ns_.load(std::memory_order_relaxed))
+            longest_wait_ns_.store(waited, std::memory_order_relaxed);
     }
     if (!prepared_) {  // process before setupProcessing: nothing is sized yet
         silence_outputs(data, true);
