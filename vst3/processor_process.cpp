@@ -352,7 +352,8 @@ void Processor::pass_delayed_input(ProcessData& data) {
     Sample** out = out_bus.numChannels > 0 ? channels_of<Sample>(out_bus) : nullptr;
     const int32_t mask = static_cast<int32_t>(bypass_ring[0].size() - 1);
     for (int32_t pos = 0; pos < data.numSamples;) {
-        const int32_t n = std::min(std::max(max_block, 1), data.numSamples - pos);
+        // Pieces of at most half the ring (the block size belongs to setup, which may be at work).
+        const int32_t n = std::min((mask + 1) / 2, data.numSamples - pos);
         feed_bypass_ring<Sample>(data, pos, n);
         const int32_t delay = bypass_delay(n);
         for (int32_t c = 0; out && c < out_bus.numChannels; ++c) {
