@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "tests/vst3/soak_fixture.h"
@@ -22,7 +23,7 @@ void BM_AudioThreadDuringStateRecalls(benchmark::State& state) {
         soak::AudioBlock block;
         auto deadline = std::chrono::steady_clock::now();
         while (!stop.load()) {
-            ProcessData data = block.next(nullptr);
+            Steinberg::Vst::ProcessData data = block.next(nullptr);
             inst.p->process(data);
             if (counting.load()) {
                 calls.fetch_add(1);
@@ -50,6 +51,8 @@ void BM_AudioThreadDuringStateRecalls(benchmark::State& state) {
     state.counters["busy_calls"] = static_cast<double>(inst.p->busy_calls());
     state.counters["silent_calls"] = static_cast<double>(silent.load());
     state.counters["audio_calls"] = static_cast<double>(calls.load());
+    std::fprintf(stderr, "wait_ratio %.3f busy_calls %lld silent_calls %ld audio_calls %ld\n", ratio,
+                 static_cast<long long>(inst.p->busy_calls()), silent.load(), calls.load());
     if (ratio > 0.1) state.SkipWithError("a process call waited more than a tenth of the block period");
     if (silent.load() > 0) state.SkipWithError("a process call returned silence");
 }

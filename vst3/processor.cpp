@@ -232,6 +232,7 @@ tresult Processor::setupProcessing(ProcessSetup& setup) {
         }
         publish_coming_latency(s);
         p.touch_memory();
+        wait_rate_.store(rate, std::memory_order_relaxed);
         prepared_ = true;
     }
     return AudioEffect::setupProcessing(setup);

@@ -139,6 +139,7 @@ private:
     std::atomic<int> ring_gate_{0};
     std::atomic<bool> prepared_{false};
     std::atomic<int64_t> longest_wait_ns_{0};
+    std::atomic<double> wait_rate_{48000.0};  // the rate the audio thread's wait bound is taken at
     std::atomic<int64_t> busy_calls_{0};  // setupProcessing has sized the buffers for this instance
     std::string preset_folder_;
 };

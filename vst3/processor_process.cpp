@@ -241,15 +241,25 @@ void Processor::process_call(ProcessData& data) {
     Shared& s = *shared;
     std::unique_lock<std::mutex> lock(s.mutex, std::try_to_lock);
     if (!lock.owns_lock()) {
-        // Nothing plays live in an offline render: waiting costs nothing there.
-        if (s.wait.load() <= 0 && data.processMode != kOffline) {
+        const auto asked = std::chrono::steady_clock::now();
+        if (data.processMode == kOffline) {
+            lock.lock();  // nothing plays live in an offline render: waiting costs nothing there
+        } else if (s.wait.load() > 0) {
+            // A waiting holder is brief: wait for it, but never past a tenth of this call's period,
+            // after which the call passes the input on as a busy call does.
+            const double rate = wait_rate_.load(std::memory_order_relaxed);
+            const auto limit = asked + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                           std::chrono::duration<double>(0.1 * data.numSamples / rate));
+            while (!lock.try_lock() && std::chrono::steady_clock::now() < limit) {
+            }
+        }
+        if (!lock.owns_lock()) {
             busy_calls_.fetch_add(1, std::memory_order_relaxed);
             busy_call(data);
             return;
         }
-        const auto asked = std::chrono::steady_clock::now();
-        lock.lock();
-        const int64_t waited = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - asked).count();
+        const int64_t waited =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - asked).count();
         if (waited > longest_wait_ns_.load(std::memory_order_relaxed))
             longest_wait_ns_.store(waited, std::memory_order_relaxed);
     }
