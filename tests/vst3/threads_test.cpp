@@ -242,6 +242,12 @@ TEST_F(TolvanekThreads, NoPageFaultInsideProcessAfterActivation) {
     make(48000, 0, 1, 64);
     ASSERT_EQ(p->setActive(true), kResultOk);
     Buffers<float> io(2, 64);
+    // The calling thread's own first touches (its stack, the runtime's per-thread random state) are
+    // the host thread's, not the layout's: one call on this thread first, then a fresh activation.
+    ProcessData warm = io.data(64);
+    p->process(warm);
+    ASSERT_EQ(p->setActive(false), kResultOk);
+    ASSERT_EQ(p->setActive(true), kResultOk);
     for (int k = 0; k < 64; ++k) io.in[0][k] = io.in[1][k] = 0.25f * std::sin(0.1f * k);
     Changes studio;
     studio.queues.emplace_back(5, std::vector<std::pair<int32, double>>{{0, 1.0}});  // and an engine switch
