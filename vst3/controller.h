@@ -5,8 +5,8 @@
 // forwards latency changes and applies host-requested edit states.
 //
 // Invariants:
-// - Every operation runs on the host's main thread (the timer included); without an instance every
-//   program-related operation does nothing.
+// - Every host call comes on the host's main thread; the timer runs there too, or on the controller's
+//   own thread (below). Without an instance every program-related operation does nothing.
 // - restartComponent is never called from inside setComponentState: a restart due there waits for
 //   the next timer tick, as the host may be in the middle of loading a preset.
 // - The timer runs on the host's run loop: the one of the host context given to initialize, else the
@@ -89,7 +89,8 @@ public:
     // [main thread] "Edit state": restores the snapshot of that index at once (kInvalidArgument for an
     // index neither current nor stored). A slider: remembered so the next sync does not echo it back.
     Steinberg::tresult setParamNormalized(Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value) override;
-    // [main thread, run loop] Pending edit state, latency, deferred restart, sync without an editor.
+    // [run loop, or the controller's own timer thread] Pending edit state, latency, deferred restart,
+    // sync without an editor. On the own thread its restarts are asked for after the locks are let go.
     void onTimer(Steinberg::Timer* timer) override;
 
     // [main thread] Reports the program's own slider changes to the host: with gesture, as edits

@@ -5,8 +5,11 @@
 //   silence), so calls out of order never crash.
 // - Buffers, queues and the bypass ring are sized by setupProcessing, under the instance mutex; the
 //   audio thread (process) only uses memory that already exists and holds the same mutex for the
-//   whole call, so a setup from another thread never resizes what process is reading.
-// - The bypass ring holds doubles written only by process; its length is a power of two.
+//   whole call, so a setup from another thread never resizes what process is reading. A call that
+//   finds the instance busy touches only the bypass ring (behind `ring_gate_`), its own queues and
+//   atomics.
+// - The bypass ring holds doubles written only by process (cleared by setup and activation); its
+//   length is a power of two.
 #pragma once
 
 #include <atomic>
@@ -64,7 +67,8 @@ public:
     // change. kNotInitialized before initialize; kInvalidArgument for a rate that is not finite and
     // positive or above max_sample_rate, or a block above max_block_limit; kOutOfMemory.
     Steinberg::tresult setupProcessing(Steinberg::Vst::ProcessSetup& setup) override;
-    // [audio thread, active] Always kResultOk; silence when the instance is busy or not set up.
+    // [audio thread, active] Always kResultOk. When the instance is busy: the input delayed by the
+    // latency, its points kept for the next call (offline calls wait instead); silence when not set up.
     Steinberg::tresult process(Steinberg::Vst::ProcessData& data) override;
     // [any thread] The published tail in samples; kInfiniteTail for a negative tail.
     Steinberg::uint32 getTailSamples() override;

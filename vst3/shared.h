@@ -4,7 +4,8 @@
 // Invariants:
 // - Held by shared pointers only (made with std::make_shared); the registry keeps weak references.
 // - `mutex` guards every change of program state made outside the audio thread; the audio thread
-//   only try-locks it (and waits only while `wait` counts a holder that asked for it).
+//   only try-locks it, and waits (a tenth of its period at most) only while `wait` counts a holder
+//   that asked for it; otherwise it passes the input on for that call.
 // - The registry mutex is never taken while an instance mutex is held, so the two never nest.
 // - Registry ids start at 0 and are never reused within a process.
 // - The atomics are written with exchanges; `next_edit` is touched only under `mutex`.
@@ -37,8 +38,8 @@ public:
     static constexpr int host_value_slots = 257;  // indexed by slider number 1..256
     Shared& operator=(const Shared&) = delete;
 
-    // Takes `mutex` for a non-audio path that wants the audio thread to wait instead of going
-    // silent: the count is raised before locking and lowered before unlocking. A count, not a flag:
+    // Takes `mutex` for a brief non-audio path that wants the audio thread to wait for it rather than
+    // pass the input on: the count is raised before locking and lowered before unlocking. A count, not a flag:
     // a second waiting holder queued behind the first must not clear what the first raised.
     class WaitingLock {
     public:
