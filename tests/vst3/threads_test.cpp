@@ -239,6 +239,9 @@ TEST_F(TolvanekThreads, ReactivationOutputsNoAudioFromBeforeIt) {
 }
 
 TEST_F(TolvanekThreads, NoPageFaultInsideProcessAfterActivation) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's shadow memory takes faults of its own";
+#endif
     make(48000, 0, 1, 64);
     ASSERT_EQ(p->setActive(true), kResultOk);
     Buffers<float> io(2, 64);
