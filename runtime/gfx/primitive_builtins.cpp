@@ -223,7 +223,7 @@ double gfx_getpixel(Program& p, double* r, double* g, double* b) {
     raster::Bitmap* target = ctx->resolve_dest(false, p.gfx_dest);
     if (!target) return *r;
     ctx->flush_hq_batch();
-    const raster::Pixel px = raster::get_pixel(target->surface(), trunc_coord(p.gfx_x), trunc_coord(p.gfx_y));
+    const raster::Pixel px = raster::get_pixel(target->read_surface(), trunc_coord(p.gfx_x), trunc_coord(p.gfx_y));
     *r = ((px >> 16) & 255) / 255.0;
     *g = ((px >> 8) & 255) / 255.0;
     *b = (px & 255) / 255.0;
