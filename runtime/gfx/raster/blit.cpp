@@ -321,6 +321,8 @@ void sample_scaled(const Surface& src, const ScaledPlan& plan, Into into, Done d
     }
 }
 
+constexpr Pixel opaque_row = 1;  // the mark of a kept row whose pixels all have alpha 255
+
 // Whether a plan takes the sampling path of sample_scaled (else it copies rows or goes pixel by pixel).
 bool samples_in_chunks(const Surface& src, const ScaledPlan& plan) {
     return !plan.whole && !(plan.filter && src.width < 2);
@@ -376,9 +378,14 @@ void scaled_blit(const Surface& dst, const Surface& src, uint64_t src_generation
     ScaledBlitMemo& memo = found ? *found : *oldest;
     memo.last_use = ++memos.uses;
     if (found) {
-        const Pixel* kept = memo.samples.bits();
-        for (int y = plan.r0; y < plan.r1; ++y)
-            put(dst.row(y) + plan.c0, kept + static_cast<std::ptrdiff_t>(y - plan.r0) * span, n);
+        const Pixel* kept = memo.samples.read_surface().bits;
+        for (int y = plan.r0; y < plan.r1; ++y) {
+            const Pixel* row = kept + static_cast<std::ptrdiff_t>(y - plan.r0) * span;
+            if (put.plain && row[n] == opaque_row)  // every pixel would be stored as it is
+                std::memcpy(dst.row(y) + plan.c0, row, static_cast<std::size_t>(n) * sizeof(Pixel));
+            else
+                put(dst.row(y) + plan.c0, row, n);
+        }
         return;
     }
     memo.kept = false;
@@ -392,6 +399,13 @@ void scaled_blit(const Surface& dst, const Surface& src, uint64_t src_generation
         src, plan,
         [&](int y, int x) { return samples + static_cast<std::ptrdiff_t>(y - plan.r0) * span + (x - plan.c0); },
         [&](int y, int x, const Pixel* s, int count) { put(dst.row(y) + x, s, count); });
+    // The spare pixel of each row says whether the row is opaque throughout.
+    for (int r = 0; r < rows; ++r) {
+        Pixel* row = samples + static_cast<std::ptrdiff_t>(r) * span;
+        Pixel all = 0xFF000000u;
+        for (int i = 0; i < n; ++i) all &= row[i];
+        row[n] = (all >> 24) == 255u ? opaque_row : 0u;
+    }
     memo.key = key;
     memo.kept = true;
 }

@@ -89,7 +89,7 @@ struct ScaledBlitMemo {
     Key key{};
     bool kept = false;
     uint64_t last_use = 0;
-    Bitmap samples;  // rows of the sampled pixels, one pixel wider than the blit
+    Bitmap samples;  // rows of the sampled pixels, each followed by a spare pixel (scratch, then a mark)
 };
 
 // A few memos; a blit that finds none of its own replaces the least recently used. At most
