@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "effect/audio/part_clock.h"
 #include "effect/tolvanek_variables.h"
 #include "runtime/descriptor.h"
 #include "runtime/program.h"

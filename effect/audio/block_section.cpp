@@ -53,6 +53,7 @@ void TOLVANEK_Program::restart_on_transport() {
     if (starting && t_now - ps_stop_t > 0.3) {
         reset_channel(left);
         reset_channel(right);
+        channels_twin = true;
         fade = 0;
         tolvanek::fill_slots(*this, cuts, 0, 8);
     }

@@ -38,8 +38,14 @@ double TOLVANEK_Program::process_channel_sample(TolvanekChannel& ch, double chan
         ch.lcnt += 1;
         if (ch.lcnt >= m) {
             ch.lcnt = 0;
-            run_frame(ch);
-            if (truth(h_run)) harmony_frame(ch);
+            if (&ch == &right && twin_frame_now && twin_frame_ready()) {
+                copy_twin_frame(twin_oqi);
+            } else {
+                run_frame(ch);
+                if (truth(h_run)) harmony_frame(ch);
+                twin_frame_now = &ch == &left;
+                twin_oqi = ch.oqi;
+            }
         }
         if (ch.oqi < m) {
             P = mem(*this, ch.oq + ch.oqi);
@@ -66,7 +72,11 @@ double TOLVANEK_Program::process_channel_sample(TolvanekChannel& ch, double chan
         ch.scnt += 1;
         if (ch.scnt >= ha) {
             ch.scnt = 0;
-            studio_frame(ch, rr);
+            if (&ch == &right && twin_studio_frame_now && twin_frame_ready())
+                copy_twin_studio_frame();
+            else
+                studio_frame(ch, rr);
+            twin_studio_frame_now = &ch == &left;
         }
         P = studio_output_sample(ch, ch.s_n - 1 - ds);
         const double align = ds - (2 * m - 1);
@@ -119,7 +129,10 @@ double TOLVANEK_Program::mix_channel(TolvanekChannel& ch, double high_source, do
     if (octave) runs[octave_run] = {xob, ch.xos + 100, O};
     const int32_t harmony_run = count++;
     runs[harmony_run] = {xob, ch.xoh, h};
-    crossover_filters(runs, count);
+    {
+        tolvanek::PartScope part(part_clock, tolvanek::EnginePart::crossover);
+        crossover_filters(runs, count);
+    }
 
     const double W = runs[0].x;
     const double B = runs[1].x;
@@ -138,6 +151,7 @@ double TOLVANEK_Program::mix_channel(TolvanekChannel& ch, double high_source, do
 
 // Low cut, then high cut: transposed direct-form II biquads whose b2 equals b0.
 double TOLVANEK_Program::cut_filters(double channel_index, double y) {
+    tolvanek::PartScope part(part_clock, tolvanek::EnginePart::crossover);
     const double c = cuts + 4 * channel_index;
     if (truth(cut_hon)) {
         const double out = cut_hb0 * y + mem(*this, c);
@@ -156,6 +170,7 @@ double TOLVANEK_Program::cut_filters(double channel_index, double y) {
 
 // Low-pass, decimate by `td` into the tuner ring, and detect every 256 decimated samples.
 void TOLVANEK_Program::feed_tuner(TolvanekChannel& ch, double x) {
+    tolvanek::PartScope part(part_clock, tolvanek::EnginePart::tuner);
     const double t = tuner_lowpass(ch, x);
     ch.tdc += 1;
     if (ch.tdc < td) return;

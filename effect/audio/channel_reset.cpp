@@ -46,6 +46,7 @@ void TOLVANEK_Program::init_channel(TolvanekChannel& ch, double offset) {
 }
 
 void TOLVANEK_Program::reset_channel(TolvanekChannel& ch) {
+    tolvanek::PartScope part(part_clock, tolvanek::EnginePart::clears);
     clear_shift_buffers(ch);
     clear_studio_buffers(ch);
     fill_slots(*this, ch.dry, 0, dry_n);

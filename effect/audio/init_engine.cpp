@@ -34,6 +34,7 @@ void TOLVANEK_Program::init_engine() {
     design_tuner_lowpass();
     init_channel(left, 0);
     init_channel(right, right_channel_offset);
+    channels_twin = true;
     on_g = 1;
     ps_stop_t = 0;
     sw_g = 1;

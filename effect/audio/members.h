@@ -3,6 +3,21 @@
 // The channel routines take the channel's variable set (`left` or `right`); every buffer they touch is
 // reached through that set's base variables, so the two channels never share state.
 
+// The benchmarks' clock of the engine parts; null in the plug-in.
+tolvanek::PartClock* part_clock = nullptr;
+
+// ---- frames shared by identical channels (twin_frames.cpp) ----
+// Whether both channels have had identical input since they were last reset together.
+bool channels_twin = false;
+// The left channel's queue read index after its frame of the current sample, for the right's copy.
+double twin_oqi = 0;
+bool twin_frame_now = false;
+bool twin_studio_frame_now = false;
+void note_channel_inputs(double l, double r);
+bool twin_frame_ready();
+void copy_twin_frame(double left_oqi_after_frame);
+void copy_twin_studio_frame();
+
 // ---- init section, engine part (init_engine.cpp, channel_reset.cpp, windows.cpp) ----
 void init_engine();
 void set_buffer_bases();

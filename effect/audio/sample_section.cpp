@@ -22,6 +22,8 @@ void TOLVANEK_Program::sample_section() {
     blend_step = store(1 / (0.01 * srate));
     main_gain = store(tolvanek::move_toward(main_gain, main_target, blend_step));
     harmony_gain = store(tolvanek::move_toward(harmony_gain, harmony_target, 2 * blend_step));
+    note_channel_inputs(spl[0], spl[1]);
+    twin_frame_now = twin_studio_frame_now = false;
     spl[0] = store(process_channel_sample(left, 0, spl[0]));
     spl[1] = store(process_channel_sample(right, 1, spl[1]));
 }
@@ -34,6 +36,7 @@ void TOLVANEK_Program::switch_engine_sample() {
         if (sw_g <= 0) {
             reset_channel(left);
             reset_channel(right);
+            channels_twin = true;
             eng_now = sw_want;
             fade = 0;
             lat = jsfx::script::eq(eng_now, 3) ? ds : 2 * m - 1;

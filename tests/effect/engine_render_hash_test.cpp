@@ -150,7 +150,9 @@ void check(const Expected* table, size_t count, double rate, double seconds) {
         if (x.hash != x.expected)  // the row as the table holds it, for a deliberate change of output
             std::printf("    {%g, Config::%s, Source::%s, 0x%016" PRIx64 "ull},\n", x.engine, config, source, x.hash);
         // A mono source gives identical channels except where Spread weights the voices apart.
-        if (x.source == Source::mono && x.config != Config::octave_harmony) EXPECT_TRUE(x.channels_equal);
+        if (x.source == Source::mono && x.config != Config::octave_harmony) {
+            EXPECT_TRUE(x.channels_equal);
+        }
     }
 }
 

@@ -56,6 +56,7 @@ bool TOLVANEK_Program::window_frame(double out_base, double ring, double window_
 // the reference term c * 2 pi i / n) and the instantaneous frequency from the phase advance since the
 // channel's previous analysis. Leaves the largest magnitude in `mx`.
 void TOLVANEK_Program::analyze_frame(TolvanekChannel& ch, double phase_ref) {
+    tolvanek::PartScope part(part_clock, tolvanek::EnginePart::analysis);
     const int32_t frame = loop_count(n);
     const tolvanek::SlotView input(*this, ch.in, frame), window(*this, wa, frame), frame_slots(*this, fb, frame);
     // For a whole position in range and a power-of-two ring, (pos + i) AND mask is ((pos AND mask) + i)
@@ -73,8 +74,11 @@ void TOLVANEK_Program::analyze_frame(TolvanekChannel& ch, double phase_ref) {
         for (int32_t i = 0; i < frame; ++i)
             frame_slots[i] = store(input[tolvanek::ring_wrap(ch.lpos + i, n - 1)] * window[i]);
     }
-    tolvanek::fft_real(*this, fb, n);
-    tolvanek::fft_permute(*this, fb, n / 2);
+    {
+        tolvanek::PartScope part(part_clock, tolvanek::EnginePart::fft);
+        tolvanek::fft_real(*this, fb, n);
+        tolvanek::fft_permute(*this, fb, n / 2);
+    }
 
     mx = 0;
     const int32_t bins = loop_count(ch.ka + 1);

@@ -71,7 +71,10 @@ void TOLVANEK_Program::track_key(TolvanekChannel& ch) {
         const bool was = truth(mem(*this, ch.hact + v));
         const bool active = truth(h_on) && jsfx::script::ne(w, 0);
         mem(*this, ch.hact + v) = jsfx::script::as_bool(active);
-        if (active && !was) tolvanek::fill_slots(*this, ch.harm + harmony_voice_span * v, 0, harmony_voice_cleared);
+        if (active && !was) {
+            tolvanek::PartScope part(part_clock, tolvanek::EnginePart::clears);
+            tolvanek::fill_slots(*this, ch.harm + harmony_voice_span * v, 0, harmony_voice_cleared);
+        }
 
         const double size = std::fabs(w);
         double interval;

@@ -137,6 +137,7 @@ double TOLVANEK_Program::heap_pop() {
 
 // One PG hop of the channel's main voice at ratio r.
 void TOLVANEK_Program::pg_frame(TolvanekChannel& ch, double ratio) {
+    tolvanek::PartScope part(part_clock, tolvanek::EnginePart::shifts);
     analyze_frame(ch, cen);
     pg_integrate_phases(ch, ratio);
     pick_peaks(ch, 0);

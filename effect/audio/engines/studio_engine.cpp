@@ -44,6 +44,7 @@ constexpr int32_t record_span = 256;    // `.fci`, `.fcs`, `.fch`
 // One Studio frame of the channel at ratio r: analysis, locked output phases, band-limited resynthesis
 // and its weighted overlap-add into the stream, then the frame's record.
 void TOLVANEK_Program::studio_frame(TolvanekChannel& ch, double ratio) {
+    tolvanek::PartScope part(part_clock, tolvanek::EnginePart::shifts);
     const int32_t frame = loop_count(ns);
     const tolvanek::SlotView frame_slots(*this, fs, frame_span), window(*this, sw, frame_span),
         input(*this, ch.sin, frame_span), magnitude(*this, smag, bin_span), phase(*this, sph, bin_span),
@@ -55,8 +56,11 @@ void TOLVANEK_Program::studio_frame(TolvanekChannel& ch, double ratio) {
     if (input_mask + 1 != frame || (input_mask & frame) != 0 || !window_frame(fs, ch.sin, sw, oldest, frame))
         for (int32_t i = 0; i < frame; ++i)
             frame_slots[i] = store(input[static_cast<double>((oldest + i) & input_mask)] * window[i]);
-    tolvanek::fft_real(*this, fs, ns);
-    tolvanek::fft_permute(*this, fs, ns / 2);
+    {
+        tolvanek::PartScope part(part_clock, tolvanek::EnginePart::fft);
+        tolvanek::fft_real(*this, fs, ns);
+        tolvanek::fft_permute(*this, fs, ns / 2);
+    }
 
     const int32_t bins = loop_count(ks + 1);
     for (int32_t i = 0; i < bins; ++i) {
@@ -87,8 +91,11 @@ void TOLVANEK_Program::studio_frame(TolvanekChannel& ch, double ratio) {
         frame_slots[2 * i] = store(std::cos(out_phase[i]) * magnitude[i]);
         frame_slots[2 * i + 1] = store(fsign * std::sin(out_phase[i]) * magnitude[i]);
     }
-    tolvanek::fft_ipermute(*this, fs, ns / 2);
-    tolvanek::ifft_real(*this, fs, ns);
+    {
+        tolvanek::PartScope part(part_clock, tolvanek::EnginePart::fft);
+        tolvanek::fft_ipermute(*this, fs, ns / 2);
+        tolvanek::ifft_real(*this, fs, ns);
+    }
 
     const tolvanek::SlotView stream(*this, ch.st, stream_span), window_sum(*this, ch.stn, stream_span);
     const int64_t first = static_cast<int64_t>(ring_wrap(ch.sw_pos, stream_mask));
