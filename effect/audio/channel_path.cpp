@@ -5,6 +5,7 @@
 // `lat` for the band above the crossover; the frame ring (`n`) feeds a frame every `m` samples; the
 // Studio ring (`ns`) feeds a Studio frame every `ha`; the alignment rings (16,384) delay the octave and
 // harmony voices to the Studio voice. Read positions behind the write position wrap as two's complement.
+#include "effect/audio/engine_layout.h"
 #include "effect/audio/ring.h"
 #include "effect/tolvanek_program.h"
 #include "runtime/slots.h"
@@ -16,11 +17,11 @@ using jsfx::script::truth;
 using tolvanek::ring_wrap;
 
 namespace {
-constexpr double harmony_voice_span = 16384;
-constexpr double harmony_queue_offset = 12296;
-constexpr double align_mask = 16383;
-constexpr double studio_engine = 3;
-constexpr double ld0_engine = 1;
+using tolvanek::layout::harmony_voice_span;
+using tolvanek::layout::ld0_engine;
+using tolvanek::layout::studio_engine;
+constexpr double harmony_queue_offset = tolvanek::layout::harmony_queue;
+constexpr double align_mask = tolvanek::layout::align_slots - 1;
 }  // namespace
 
 double TOLVANEK_Program::process_channel_sample(TolvanekChannel& ch, double channel_index, double x) {

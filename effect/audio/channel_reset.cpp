@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "effect/audio/builtin_calls.h"
+#include "effect/audio/engine_layout.h"
 #include "effect/tolvanek_program.h"
 #include "runtime/slots.h"
 
@@ -41,7 +42,7 @@ void TOLVANEK_Program::init_channel(TolvanekChannel& ch, double offset) {
     ch.hrt = hrt + offset;
     ch.hkp = hkp + offset;
     ch.trg = trg + offset;
-    ch.tlp_state = tlp + 10 + offset;
+    ch.tlp_state = tlp + tolvanek::layout::tlp_state_offset + offset;
     reset_channel(ch);
 }
 
@@ -68,9 +69,9 @@ void TOLVANEK_Program::clear_shift_buffers(TolvanekChannel& ch) {
     fill_slots(*this, ch.rot2, 0, k + 1);
     fill_slots(*this, ch.ola2, 0, 2 * m);
     fill_slots(*this, ch.oq2, 0, m);
-    fill_slots(*this, ch.octd, 0, 16384);
-    fill_slots(*this, ch.harm, 0, 49152);
-    fill_slots(*this, ch.hdelay, 0, 16384);
+    fill_slots(*this, ch.octd, 0, tolvanek::layout::align_slots);
+    fill_slots(*this, ch.harm, 0, 3 * tolvanek::layout::harmony_voice_span);
+    fill_slots(*this, ch.hdelay, 0, tolvanek::layout::align_slots);
     fill_slots(*this, ch.xoh, 0, 20);
     fill_slots(*this, ch.ppv, 0, k + 1);
     fill_slots(*this, ch.tgp, 0, k + 1);
@@ -82,8 +83,8 @@ void TOLVANEK_Program::clear_shift_buffers(TolvanekChannel& ch) {
 
 void TOLVANEK_Program::clear_studio_buffers(TolvanekChannel& ch) {
     fill_slots(*this, ch.sin, 0, ns);
-    fill_slots(*this, ch.st, 0, 65536);
-    fill_slots(*this, ch.stn, 0, 65536);
+    fill_slots(*this, ch.st, 0, tolvanek::layout::stream_slots);
+    fill_slots(*this, ch.stn, 0, tolvanek::layout::stream_slots);
     fill_slots(*this, ch.spph, 0, ks + 1);
     fill_slots(*this, ch.soph, 0, ks + 1);
     ch.scnt = ch.spos = ch.sframe = ch.sw_pos = ch.nfc = ch.fci0 = ch.sclr = ch.s_n = 0;

@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "effect/audio/builtin_calls.h"
+#include "effect/audio/engine_layout.h"
 #include "effect/audio/ring.h"
 #include "effect/tolvanek_program.h"
 #include "runtime/slots.h"
@@ -24,12 +25,7 @@ using jsfx::script::loop_count;
 using jsfx::script::mem;
 
 namespace {
-constexpr double harmony_voice_span = 16384;
-constexpr double harmony_overlap_add_offset = 8200;
-constexpr double harmony_queue_offset = 12296;
-constexpr double stream_slots = 65536;
-constexpr double record_mask = 255;
-constexpr double pg_engine = 2;
+namespace layout = tolvanek::layout;
 
 bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 }  // namespace
@@ -64,7 +60,7 @@ void TOLVANEK_Program::copy_twin_frame(double left_oqi_after_frame) {
     copy(left.oq, m);
     copy(left.ola2, 2 * m);
     copy(left.oq2, m);
-    if (jsfx::script::eq(eng_now, pg_engine)) {
+    if (jsfx::script::eq(eng_now, layout::pg_engine)) {
         copy(left.ppv, bins);
         copy(left.tgp, bins);
         copy(left.magp, bins);
@@ -72,10 +68,10 @@ void TOLVANEK_Program::copy_twin_frame(double left_oqi_after_frame) {
     if (jsfx::script::truth(h_run))
         for (int v = 0; v < 3; ++v) {
             if (!jsfx::script::truth(mem(*this, left.hact + v))) continue;
-            const double block = left.harm + harmony_voice_span * v;
+            const double block = left.harm + layout::harmony_voice_span * v;
             copy(block, bins);
-            copy(block + harmony_overlap_add_offset, 2 * m);
-            copy(block + harmony_queue_offset, m);
+            copy(block + layout::harmony_overlap_add, 2 * m);
+            copy(block + layout::harmony_queue, m);
         }
     right.oqi = left_oqi_after_frame;
 }
@@ -88,13 +84,13 @@ void TOLVANEK_Program::copy_twin_studio_frame() {
     const double bins = loop_count(ks + 1);
     tolvanek::copy_slots(*this, right.soph, left.soph, bins);
     tolvanek::copy_slots(*this, right.spph, left.spph, bins);
-    const double first = tolvanek::ring_wrap(right.sw_pos, stream_slots - 1);
-    const double straight = std::min(ns, stream_slots - first);
+    const double first = tolvanek::ring_wrap(right.sw_pos, layout::stream_slots - 1);
+    const double straight = std::min(ns, layout::stream_slots - first);
     for (const double base : {left.st, left.stn}) {
         tolvanek::copy_slots(*this, base + offset + first, base + first, straight);
         if (ns > straight) tolvanek::copy_slots(*this, base + offset, base, ns - straight);
     }
-    const double record = tolvanek::ring_wrap(right.nfc, record_mask);
+    const double record = tolvanek::ring_wrap(right.nfc, layout::record_slots - 1);
     for (const double base : {left.fci, left.fcs, left.fch}) mem(*this, base + offset + record) = mem(*this, base + record);
     right.nfc = left.nfc;
     right.sw_pos = left.sw_pos;

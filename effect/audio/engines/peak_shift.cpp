@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "effect/audio/builtin_calls.h"
+#include "effect/audio/engine_layout.h"
 #include "effect/audio/engines/shift_rotation.h"
 #include "effect/audio/slot_run.h"
 #include "effect/audio/slot_view.h"
@@ -22,7 +23,7 @@ using jsfx::script::mem;
 using jsfx::script::store;
 
 namespace {
-constexpr int32_t bin_slots = 8200;  // room of every per-bin buffer (k + 1 in use)
+constexpr int32_t bin_slots = tolvanek::layout::bin_room;
 }
 
 // Shifts every peak region by the ratio r (source bins up to L only, targets below 0.45 n) into the

@@ -17,6 +17,7 @@
 #include <cmath>
 
 #include "effect/audio/builtin_calls.h"
+#include "effect/audio/engine_layout.h"
 #include "effect/audio/slot_run.h"
 #include "effect/audio/slot_view.h"
 #include "effect/tolvanek_program.h"
@@ -37,8 +38,8 @@ bool is_current_frame(double code) { return code - 2 * code_bin(code) >= 1; }
 }  // namespace
 
 namespace {
-constexpr int32_t heap_slots = 16400;
-constexpr int32_t bin_slots = 8200;
+constexpr int32_t heap_slots = tolvanek::layout::heap_room;
+constexpr int32_t bin_slots = tolvanek::layout::bin_room;
 
 // The heap's two arrays through typed pointers, for a heap whose size is a whole number in range.
 struct HeapArrays {

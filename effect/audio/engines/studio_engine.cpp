@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "effect/audio/builtin_calls.h"
+#include "effect/audio/engine_layout.h"
 #include "effect/audio/ring.h"
 #include "effect/audio/slot_run.h"
 #include "effect/audio/slot_view.h"
@@ -31,14 +32,14 @@ using tolvanek::ring_wrap;
 
 namespace {
 constexpr double pi = 3.141592653589793;
-constexpr double stream_mask = 65535;
-constexpr double record_mask = 255;
+constexpr double stream_mask = tolvanek::layout::stream_slots - 1;
+constexpr double record_mask = tolvanek::layout::record_slots - 1;
 constexpr double window_sum_floor = 0.05;
 constexpr double band_limit_factor = 0.47;
-constexpr int32_t frame_span = 8192;    // room of `fs`, `sw` and `.sin` (`ns` in use)
-constexpr int32_t bin_span = 4100;      // room of the per-bin buffers (`ks` + 1 in use)
-constexpr int32_t stream_span = 65536;  // `.st` and `.stn`
-constexpr int32_t record_span = 256;    // `.fci`, `.fcs`, `.fch`
+constexpr int32_t frame_span = tolvanek::layout::studio_frame_room;
+constexpr int32_t bin_span = tolvanek::layout::studio_bin_room;
+constexpr int32_t stream_span = tolvanek::layout::stream_slots;
+constexpr int32_t record_span = tolvanek::layout::record_slots;
 }  // namespace
 
 // One Studio frame of the channel at ratio r: analysis, locked output phases, band-limited resynthesis
