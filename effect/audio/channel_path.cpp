@@ -25,9 +25,18 @@ constexpr double align_mask = tolvanek::layout::align_slots - 1;
 }  // namespace
 
 double TOLVANEK_Program::process_channel_sample(TolvanekChannel& ch, double channel_index, double x) {
+    ChannelClears& clears = clears_of(ch);
+    if (clears.at < clears.count) work_channel_clears(ch);
+    // A delay ring's slot that has not been written since the reset reads as cleared. The rings are
+    // written at slot `steps` of this sample after a reset (their positions restart at 0).
+    auto unwritten = [&clears](double slot, double ring_slots) {
+        return clears.steps < ring_slots && slot > clears.steps;
+    };
     const double dry_mask = dry_n - 1;
     mem(*this, ch.dry + ch.dpos) = store(x);
-    const double d = mem(*this, ch.dry + ring_wrap(ch.dpos - lat, dry_mask));
+    const double dry_back = ring_wrap(ch.dpos - lat, dry_mask);
+    if (unwritten(dry_back, dry_n)) mem(*this, ch.dry + dry_back) = 0;
+    const double d = mem(*this, ch.dry + dry_back);
     ch.dpos = ring_wrap(ch.dpos + 1, dry_mask);
     double h = 0;
     double P = 0;
@@ -84,6 +93,7 @@ double TOLVANEK_Program::process_channel_sample(TolvanekChannel& ch, double chan
         mem(*this, ch.octd + ch.odp) = store(O);
         mem(*this, ch.hdelay + ch.odp) = store(h);
         const double back = ring_wrap(ch.odp - align, align_mask);
+        if (unwritten(back, align_mask + 1)) mem(*this, ch.octd + back) = mem(*this, ch.hdelay + back) = 0;
         O = mem(*this, ch.octd + back);
         h = mem(*this, ch.hdelay + back);
         ch.odp = ring_wrap(ch.odp + 1, align_mask);
@@ -92,6 +102,7 @@ double TOLVANEK_Program::process_channel_sample(TolvanekChannel& ch, double chan
     const double y = mix_channel(ch, eq(eng_now, ld0_engine) ? x : d, d, P, O, h);
     const double out = cut_filters(channel_index, y);
     feed_tuner(ch, x);
+    if (clears.steps < tolvanek::layout::dry_slots) clears.steps += 1;
     return (1 - on_g) * x + out * on_g * sw_g;
 }
 

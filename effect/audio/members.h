@@ -18,6 +18,23 @@ bool twin_frame_ready();
 void copy_twin_frame(double left_oqi_after_frame);
 void copy_twin_studio_frame();
 
+// ---- a reset's large clears, spread over the following samples (spread_clears.cpp) ----
+struct ChannelClears {
+    static constexpr int32_t max_runs = 16;
+    struct Run {
+        double base, length;
+    } runs[max_runs] = {};
+    int32_t count = 0, at = 0;  // runs queued, run being cleared
+    double done = 0;            // slots of that run cleared
+    double per_sample = 0;
+    double steps = 0;           // channel-path samples since the reset
+};
+ChannelClears channel_clears[2];
+ChannelClears& clears_of(const TolvanekChannel& ch) { return channel_clears[&ch == &right ? 1 : 0]; }
+void queue_channel_clears(TolvanekChannel& ch);
+void work_channel_clears(TolvanekChannel& ch);
+void finish_channel_clears(TolvanekChannel& ch);
+
 // ---- init section, engine part (init_engine.cpp, channel_reset.cpp, windows.cpp) ----
 void init_engine();
 void set_buffer_bases();

@@ -34,10 +34,10 @@ void TOLVANEK_Program::switch_engine_sample() {
     if (jsfx::script::ne(sw_want, eng_now)) {
         sw_g = std::max(0.0, store(sw_g - ramp_step));
         if (sw_g <= 0) {
+            eng_now = sw_want;  // before the resets, which clear what the new engine needs
             reset_channel(left);
             reset_channel(right);
             channels_twin = true;
-            eng_now = sw_want;
             fade = 0;
             lat = jsfx::script::eq(eng_now, 3) ? ds : 2 * m - 1;
             pdc_delay = (!truth(on_) && !(on_g > 0)) ? 0 : lat;
