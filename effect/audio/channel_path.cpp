@@ -5,6 +5,8 @@
 // `lat` for the band above the crossover; the frame ring (`n`) feeds a frame every `m` samples; the
 // Studio ring (`ns`) feeds a Studio frame every `ha`; the alignment rings (16,384) delay the octave and
 // harmony voices to the Studio voice. Read positions behind the write position wrap as two's complement.
+#include <cmath>
+
 #include "effect/audio/engine_layout.h"
 #include "effect/audio/ring.h"
 #include "effect/tolvanek_program.h"
@@ -27,6 +29,9 @@ constexpr double align_mask = tolvanek::layout::align_slots - 1;
 double TOLVANEK_Program::process_channel_sample(TolvanekChannel& ch, double channel_index, double x) {
     ChannelClears& clears = clears_of(ch);
     if (clears.at < clears.count) work_channel_clears(ch);
+    double& calm = calm_input[channel_index < 0.5 ? 0 : 1];
+    if (!(std::fabs(x) <= tolvanek::layout::calm_input_bound)) calm = 0;
+    else if (calm < n) calm += 1;
     // A delay ring's slot that has not been written since the reset reads as cleared. The rings are
     // written at slot `steps` of this sample after a reset (their positions restart at 0).
     auto unwritten = [&clears](double slot, double ring_slots) {
@@ -50,6 +55,8 @@ double TOLVANEK_Program::process_channel_sample(TolvanekChannel& ch, double chan
             ch.lcnt = 0;
             if (&ch == &right && twin_frame_now && twin_frame_ready()) {
                 copy_twin_frame(twin_oqi);
+            } else if (&ch == &right && defer_right_frame()) {
+                // computed at the start of the next sample; this sample reads only the queues' first slots
             } else {
                 run_frame(ch);
                 if (truth(h_run)) harmony_frame(ch);

@@ -41,6 +41,9 @@ inline constexpr double harmony_overlap_add = 8200;
 inline constexpr double harmony_queue = 12296;
 inline constexpr double harmony_voice_used = 14400;  // the part a voice's start clears
 
+// Inputs up to this magnitude keep every value of a frame finite (spectra, shifted sums, transforms).
+inline constexpr double calm_input_bound = 1e100;
+
 // Engine numbers (control "Engine").
 inline constexpr double ld0_engine = 1, pg_engine = 2, studio_engine = 3;
 

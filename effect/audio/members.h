@@ -18,6 +18,14 @@ bool twin_frame_ready();
 void copy_twin_frame(double left_oqi_after_frame);
 void copy_twin_studio_frame();
 
+// ---- the right channel's frame put off to the start of the next sample (deferred_frame.cpp) ----
+bool right_frame_pending = false;
+double right_oqi_after = 0;
+// Samples since an input of a channel was beyond any bound that keeps a frame's values finite.
+double calm_input[2] = {};
+bool defer_right_frame();
+void run_pending_frame();
+
 // ---- a reset's large clears, spread over the following samples (spread_clears.cpp) ----
 struct ChannelClears {
     static constexpr int32_t max_runs = 16;

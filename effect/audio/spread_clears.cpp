@@ -27,6 +27,8 @@ void TOLVANEK_Program::queue_channel_clears(TolvanekChannel& ch) {
     c.at = 0;
     c.done = 0;
     c.steps = 0;
+    calm_input[&ch == &right ? 1 : 0] = n;  // the frame ring reads as cleared
+    if (&ch == &right) right_frame_pending = false;
     auto add = [&](double base, double length) {
         if (c.count < ChannelClears::max_runs && length > 0) c.runs[c.count++] = {base, length};
     };
