@@ -18,6 +18,8 @@ using jsfx::script::truth;
 
 void TOLVANEK_Program::block_section() {
     run_pending_frame();  // with the settings and bin limits of the block it belongs to
+    run_pending_tuner(left);
+    run_pending_tuner(right);
     pitch = slider_in_range(1);
     step = slider_in_range(2);
     mode = slider_in_range(3);

@@ -25,6 +25,10 @@ double right_oqi_after = 0;
 double calm_input[2] = {};
 bool defer_right_frame();
 void run_pending_frame();
+// A channel's tuner detection, due since its last decimated sample and put off until the next block
+// section reads the result or the ring is fed again, whichever comes first.
+bool tuner_pending[2] = {};
+void run_pending_tuner(TolvanekChannel& ch);
 
 // ---- a reset's large clears, spread over the following samples (spread_clears.cpp) ----
 struct ChannelClears {
