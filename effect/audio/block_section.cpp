@@ -17,7 +17,8 @@ using jsfx::script::store;
 using jsfx::script::truth;
 
 void TOLVANEK_Program::block_section() {
-    run_pending_frame();  // with the settings and bin limits of the block it belongs to
+    run_pending_harmony();  // with the settings and bin limits of the block they belong to
+    run_pending_frame();
     run_pending_tuner(left);
     run_pending_tuner(right);
     pitch = slider_in_range(1);

@@ -58,8 +58,17 @@ double TOLVANEK_Program::process_channel_sample(TolvanekChannel& ch, double chan
             } else if (&ch == &right && defer_right_frame()) {
                 // computed at the start of the next sample; this sample reads only the queues' first slots
             } else {
+                if (&ch == &right) run_pending_harmony();  // the shared analysis is the left's until here
                 run_frame(ch);
-                if (truth(h_run)) harmony_frame(ch);
+                if (truth(h_run)) {
+                    if (&ch == &left && frame_first_sample_known(0) && twin_frame_ready()) {
+                        first_samples_of_harmony(ch);
+                        ch.oqi = 0;
+                        left_harmony_pending = true;
+                    } else {
+                        harmony_frame(ch);
+                    }
+                }
                 twin_frame_now = &ch == &left;
                 twin_oqi = ch.oqi;
             }

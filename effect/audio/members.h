@@ -25,6 +25,12 @@ double right_oqi_after = 0;
 double calm_input[2] = {};
 bool defer_right_frame();
 void run_pending_frame();
+// With identical channels, the left channel's harmony voices put off the same way (the right channel
+// copies them once they are made).
+bool left_harmony_pending = false;
+bool frame_first_sample_known(int32_t channel);
+void first_samples_of_harmony(TolvanekChannel& ch);
+void run_pending_harmony();
 // A channel's tuner detection, due since its last decimated sample and put off until the next block
 // section reads the result or the ring is fed again, whichever comes first.
 bool tuner_pending[2] = {};

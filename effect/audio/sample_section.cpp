@@ -15,6 +15,7 @@ using jsfx::script::store;
 using jsfx::script::truth;
 
 void TOLVANEK_Program::sample_section() {
+    run_pending_harmony();
     run_pending_frame();
     if (fade < 1) fade = std::min(1.0, store(fade + 1 / (0.01 * srate)));
     switch_engine_sample();

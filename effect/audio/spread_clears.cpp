@@ -29,6 +29,7 @@ void TOLVANEK_Program::queue_channel_clears(TolvanekChannel& ch) {
     c.steps = 0;
     calm_input[&ch == &right ? 1 : 0] = n;  // the frame ring reads as cleared
     if (&ch == &right) right_frame_pending = false;
+    if (&ch == &left) left_harmony_pending = false;
     tuner_pending[&ch == &right ? 1 : 0] = false;
     auto add = [&](double base, double length) {
         if (c.count < ChannelClears::max_runs && length > 0) c.runs[c.count++] = {base, length};
