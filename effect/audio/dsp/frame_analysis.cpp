@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "effect/audio/builtin_calls.h"
+#include "effect/audio/engine_layout.h"
 #include "effect/audio/ring.h"
 #include "effect/audio/slot_run.h"
 #include "effect/audio/slot_view.h"
@@ -113,13 +114,15 @@ void TOLVANEK_Program::analyze_frame(TolvanekChannel& ch, double phase_ref) {
 // on the midpoint between two peaks to the lower one. With no peak `own` keeps its old contents.
 void TOLVANEK_Program::pick_peaks(TolvanekChannel& ch, double threshold) {
     npk = 0;
+    const tolvanek::SlotView magnitude(*this, mag, tolvanek::layout::bin_room),
+        peak_bin(*this, pkl, tolvanek::layout::bin_room), owner(*this, own, tolvanek::layout::bin_room);
     const int32_t candidates = loop_count(std::fmin(ch.kps, k - 4));
     for (int32_t c = 0; c < candidates; ++c) {
-        const double i = 2 + c;
-        const double v = mem(*this, mag + i);
-        if (v > threshold && v >= mem(*this, mag + i - 1) && v > mem(*this, mag + i + 1) &&
-            v >= mem(*this, mag + i - 2) && v > mem(*this, mag + i + 2)) {
-            mem(*this, pkl + npk) = i;
+        const int32_t i = 2 + c;
+        const double v = magnitude[i];
+        if (v > threshold && v >= magnitude[i - 1] && v > magnitude[i + 1] && v >= magnitude[i - 2] &&
+            v > magnitude[i + 2]) {
+            peak_bin[npk] = i;
             npk += 1;
         }
     }
@@ -128,7 +131,7 @@ void TOLVANEK_Program::pick_peaks(TolvanekChannel& ch, double threshold) {
     double j = 0;
     const int32_t bins = loop_count(ch.ka + 1);
     for (int32_t h = 0; h < bins; ++h) {
-        while (j < npk - 1 && h > (mem(*this, pkl + j) + mem(*this, pkl + j + 1)) / 2) j += 1;
-        mem(*this, own + h) = j;
+        while (j < npk - 1 && h > (peak_bin[j] + peak_bin[j + 1]) / 2) j += 1;
+        owner[h] = j;
     }
 }
