@@ -9,11 +9,13 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <type_traits>
 
 #include "effect/audio/part_clock.h"
 #include "effect/tolvanek_variables.h"
 #include "runtime/descriptor.h"
+#include "runtime/preset_store.h"
 #include "runtime/program.h"
 
 // One channel's variables (`left.` / `right.`).

@@ -25,8 +25,6 @@ using jsfx::script::truth;
 
 namespace {
 
-
-
 constexpr double dialog_font = 19;
 constexpr int32_t max_steps = jsfx::script::max_loop_passes;
 constexpr int user_slots = 98;

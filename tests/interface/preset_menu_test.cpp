@@ -281,6 +281,9 @@ TEST(PresetMenu, AnEmptyUserCategoryHasOnlyTheSaveEntry) {
     d.open_preset_menu();
     d.hover_category(4);
     EXPECT_EQ(d.p.pm_n, 1);
+    EXPECT_EQ(d.p.pm_vis, 3);  // three rows reserved, one row of panel and hit zone
+    d.frame(MenuDriver::submenu_x, d.submenu_row_y(1));
+    EXPECT_EQ(d.p.pm_hit_r, -1);
     d.click(MenuDriver::submenu_x, d.submenu_row_y(0));
     EXPECT_TRUE(d.editor_open());
     EXPECT_EQ(d.p.name_edit_slot, 0);
