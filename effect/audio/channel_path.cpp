@@ -199,10 +199,10 @@ double TOLVANEK_Program::cut_filters(double channel_index, double y) {
 // Low-pass, decimate by `td` into the tuner ring, and detect every 256 decimated samples.
 void TOLVANEK_Program::feed_tuner(TolvanekChannel& ch, double x) {
     tolvanek::PartScope part(part_clock, tolvanek::EnginePart::tuner);
-    run_pending_tuner(ch);
     const double t = tuner_lowpass(ch, x);
     ch.tdc += 1;
     if (ch.tdc < td) return;
+    run_pending_tuner(ch);  // before the ring moves on
     ch.tdc = 0;
     mem(*this, ch.trg + ch.tpos) = store(t);
     ch.tpos = ring_wrap(ch.tpos + 1, tw - 1);
@@ -215,7 +215,7 @@ void TOLVANEK_Program::feed_tuner(TolvanekChannel& ch, double x) {
 
 // Nothing reads the tuner's result before the next block section (key tracking), and nothing changes
 // what a detection reads (the ring and its position) before the next decimated sample, so a detection
-// run at either gives the same result; a reset in between wipes what it would have set.
+// run at whichever comes first gives the same result; a reset in between wipes what it would have set.
 void TOLVANEK_Program::run_pending_tuner(TolvanekChannel& ch) {
     bool& pending = tuner_pending[&ch == &right ? 1 : 0];
     if (!pending) return;

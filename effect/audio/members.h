@@ -32,7 +32,7 @@ bool frame_first_sample_known(int32_t channel);
 void first_samples_of_harmony(TolvanekChannel& ch);
 void run_pending_harmony();
 // A channel's tuner detection, due since its last decimated sample and put off until the next block
-// section reads the result or the ring is fed again, whichever comes first.
+// section reads the result or the next decimated sample enters the ring, whichever comes first.
 bool tuner_pending[2] = {};
 void run_pending_tuner(TolvanekChannel& ch);
 
