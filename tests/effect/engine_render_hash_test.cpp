@@ -4,8 +4,8 @@
 // mono except for a stretch in the middle, across a transport restart and an engine switch, and holds
 // each render's hash against the one recorded before the rearrangement.
 //
-// The hashes belong to this toolchain's libm and the AVX2 FFT kernel; another kernel makes other
-// rounding, so the test skips there.
+// The hashes belong to this toolchain's libm, the AVX2 FFT kernel and an optimised build; another
+// kernel or an unoptimised build rounds differently, so the test skips there.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -134,6 +134,9 @@ const Expected expected_96k[] = {
 
 void check(const Expected* table, size_t count, double rate, double seconds) {
     if (std::strcmp(jsfx::platform::fft::kernel_name(), "avx2") != 0) GTEST_SKIP() << "hashes are the AVX2 kernel's";
+#ifndef __OPTIMIZE__
+    GTEST_SKIP() << "hashes are the optimised build's (an unoptimised one contracts no multiply-adds)";
+#endif
     std::vector<Render> renders;
     for (size_t i = 0; i < count; ++i) {
         Render x{rate, table[i].engine, table[i].config, table[i].source, table[i].hash, nullptr};
