@@ -12,6 +12,7 @@
 #include <string>
 #include <type_traits>
 
+#include "effect/audio/part_clock.h"
 #include "effect/tolvanek_variables.h"
 #include "runtime/descriptor.h"
 #include "runtime/preset_store.h"

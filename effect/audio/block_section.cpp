@@ -17,6 +17,10 @@ using jsfx::script::store;
 using jsfx::script::truth;
 
 void TOLVANEK_Program::block_section() {
+    run_pending_harmony();  // with the settings and bin limits of the block they belong to
+    run_pending_frame();
+    run_pending_tuner(left);
+    run_pending_tuner(right);
     pitch = slider_in_range(1);
     step = slider_in_range(2);
     mode = slider_in_range(3);
@@ -53,6 +57,7 @@ void TOLVANEK_Program::restart_on_transport() {
     if (starting && t_now - ps_stop_t > 0.3) {
         reset_channel(left);
         reset_channel(right);
+        channels_twin = true;
         fade = 0;
         tolvanek::fill_slots(*this, cuts, 0, 8);
     }

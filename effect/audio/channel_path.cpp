@@ -5,6 +5,9 @@
 // `lat` for the band above the crossover; the frame ring (`n`) feeds a frame every `m` samples; the
 // Studio ring (`ns`) feeds a Studio frame every `ha`; the alignment rings (16,384) delay the octave and
 // harmony voices to the Studio voice. Read positions behind the write position wrap as two's complement.
+#include <cmath>
+
+#include "effect/audio/engine_layout.h"
 #include "effect/audio/ring.h"
 #include "effect/tolvanek_program.h"
 #include "runtime/slots.h"
@@ -16,17 +19,29 @@ using jsfx::script::truth;
 using tolvanek::ring_wrap;
 
 namespace {
-constexpr double harmony_voice_span = 16384;
-constexpr double harmony_queue_offset = 12296;
-constexpr double align_mask = 16383;
-constexpr double studio_engine = 3;
-constexpr double ld0_engine = 1;
+using tolvanek::layout::harmony_voice_span;
+using tolvanek::layout::ld0_engine;
+using tolvanek::layout::studio_engine;
+constexpr double harmony_queue_offset = tolvanek::layout::harmony_queue;
+constexpr double align_mask = tolvanek::layout::align_slots - 1;
 }  // namespace
 
 double TOLVANEK_Program::process_channel_sample(TolvanekChannel& ch, double channel_index, double x) {
+    ChannelClears& clears = clears_of(ch);
+    if (clears.at < clears.count) work_channel_clears(ch);
+    double& calm = calm_input[channel_index < 0.5 ? 0 : 1];
+    if (!(std::fabs(x) <= tolvanek::layout::calm_input_bound)) calm = 0;
+    else if (calm < n) calm += 1;
+    // A delay ring's slot that has not been written since the reset reads as cleared. The rings are
+    // written at slot `steps` of this sample after a reset (their positions restart at 0).
+    auto unwritten = [&clears](double slot, double ring_slots) {
+        return clears.steps < ring_slots && slot > clears.steps;
+    };
     const double dry_mask = dry_n - 1;
     mem(*this, ch.dry + ch.dpos) = store(x);
-    const double d = mem(*this, ch.dry + ring_wrap(ch.dpos - lat, dry_mask));
+    const double dry_back = ring_wrap(ch.dpos - lat, dry_mask);
+    if (unwritten(dry_back, dry_n)) mem(*this, ch.dry + dry_back) = 0;
+    const double d = mem(*this, ch.dry + dry_back);
     ch.dpos = ring_wrap(ch.dpos + 1, dry_mask);
     double h = 0;
     double P = 0;
@@ -38,8 +53,25 @@ double TOLVANEK_Program::process_channel_sample(TolvanekChannel& ch, double chan
         ch.lcnt += 1;
         if (ch.lcnt >= m) {
             ch.lcnt = 0;
-            run_frame(ch);
-            if (truth(h_run)) harmony_frame(ch);
+            if (&ch == &right && twin_frame_now && twin_frame_ready()) {
+                copy_twin_frame(twin_oqi);
+            } else if (&ch == &right && defer_right_frame()) {
+                // computed at the start of the next sample; this sample reads only the queues' first slots
+            } else {
+                if (&ch == &right) run_pending_harmony();  // the shared analysis is the left's until here
+                run_frame(ch);
+                if (truth(h_run)) {
+                    if (&ch == &left && frame_first_sample_known(0) && twin_frame_ready()) {
+                        first_samples_of_harmony(ch);
+                        ch.oqi = 0;
+                        left_harmony_pending = true;
+                    } else {
+                        harmony_frame(ch);
+                    }
+                }
+                twin_frame_now = &ch == &left;
+                twin_oqi = ch.oqi;
+            }
         }
         if (ch.oqi < m) {
             P = mem(*this, ch.oq + ch.oqi);
@@ -66,13 +98,18 @@ double TOLVANEK_Program::process_channel_sample(TolvanekChannel& ch, double chan
         ch.scnt += 1;
         if (ch.scnt >= ha) {
             ch.scnt = 0;
-            studio_frame(ch, rr);
+            if (&ch == &right && twin_studio_frame_now && twin_frame_ready())
+                copy_twin_studio_frame();
+            else
+                studio_frame(ch, rr);
+            twin_studio_frame_now = &ch == &left;
         }
         P = studio_output_sample(ch, ch.s_n - 1 - ds);
         const double align = ds - (2 * m - 1);
         mem(*this, ch.octd + ch.odp) = store(O);
         mem(*this, ch.hdelay + ch.odp) = store(h);
         const double back = ring_wrap(ch.odp - align, align_mask);
+        if (unwritten(back, align_mask + 1)) mem(*this, ch.octd + back) = mem(*this, ch.hdelay + back) = 0;
         O = mem(*this, ch.octd + back);
         h = mem(*this, ch.hdelay + back);
         ch.odp = ring_wrap(ch.odp + 1, align_mask);
@@ -81,6 +118,7 @@ double TOLVANEK_Program::process_channel_sample(TolvanekChannel& ch, double chan
     const double y = mix_channel(ch, eq(eng_now, ld0_engine) ? x : d, d, P, O, h);
     const double out = cut_filters(channel_index, y);
     feed_tuner(ch, x);
+    if (clears.steps < tolvanek::layout::dry_slots) clears.steps += 1;
     return (1 - on_g) * x + out * on_g * sw_g;
 }
 
@@ -119,7 +157,10 @@ double TOLVANEK_Program::mix_channel(TolvanekChannel& ch, double high_source, do
     if (octave) runs[octave_run] = {xob, ch.xos + 100, O};
     const int32_t harmony_run = count++;
     runs[harmony_run] = {xob, ch.xoh, h};
-    crossover_filters(runs, count);
+    {
+        tolvanek::PartScope part(part_clock, tolvanek::EnginePart::crossover);
+        crossover_filters(runs, count);
+    }
 
     const double W = runs[0].x;
     const double B = runs[1].x;
@@ -138,6 +179,7 @@ double TOLVANEK_Program::mix_channel(TolvanekChannel& ch, double high_source, do
 
 // Low cut, then high cut: transposed direct-form II biquads whose b2 equals b0.
 double TOLVANEK_Program::cut_filters(double channel_index, double y) {
+    tolvanek::PartScope part(part_clock, tolvanek::EnginePart::crossover);
     const double c = cuts + 4 * channel_index;
     if (truth(cut_hon)) {
         const double out = cut_hb0 * y + mem(*this, c);
@@ -156,15 +198,28 @@ double TOLVANEK_Program::cut_filters(double channel_index, double y) {
 
 // Low-pass, decimate by `td` into the tuner ring, and detect every 256 decimated samples.
 void TOLVANEK_Program::feed_tuner(TolvanekChannel& ch, double x) {
+    tolvanek::PartScope part(part_clock, tolvanek::EnginePart::tuner);
     const double t = tuner_lowpass(ch, x);
     ch.tdc += 1;
     if (ch.tdc < td) return;
+    run_pending_tuner(ch);  // before the ring moves on
     ch.tdc = 0;
     mem(*this, ch.trg + ch.tpos) = store(t);
     ch.tpos = ring_wrap(ch.tpos + 1, tw - 1);
     ch.thc += 1;
     if (ch.thc >= 256) {
         ch.thc = 0;
-        tuner_detect(ch);
+        tuner_pending[&ch == &right ? 1 : 0] = true;
     }
+}
+
+// Nothing reads the tuner's result before the next block section (key tracking), and nothing changes
+// what a detection reads (the ring and its position) before the next decimated sample, so a detection
+// run at whichever comes first gives the same result; a reset in between wipes what it would have set.
+void TOLVANEK_Program::run_pending_tuner(TolvanekChannel& ch) {
+    bool& pending = tuner_pending[&ch == &right ? 1 : 0];
+    if (!pending) return;
+    pending = false;
+    tolvanek::PartScope part(part_clock, tolvanek::EnginePart::tuner);
+    tuner_detect(ch);
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "effect/audio/builtin_calls.h"
+#include "effect/audio/engine_layout.h"
 #include "effect/tolvanek_program.h"
 #include "runtime/slots.h"
 
@@ -41,14 +42,23 @@ void TOLVANEK_Program::init_channel(TolvanekChannel& ch, double offset) {
     ch.hrt = hrt + offset;
     ch.hkp = hkp + offset;
     ch.trg = trg + offset;
-    ch.tlp_state = tlp + 10 + offset;
+    ch.tlp_state = tlp + tolvanek::layout::tlp_state_offset + offset;
     reset_channel(ch);
+    // Off the audio thread nothing needs spreading: every buffer is cleared here, whatever the engine.
+    finish_channel_clears(ch);
+    for (const double base : {ch.dry, ch.octd, ch.hdelay}) fill_slots(*this, base, 0, tolvanek::layout::align_slots);
+    for (const double base : {ch.ppv, ch.tgp, ch.magp}) fill_slots(*this, base, 0, k + 1);
+    fill_slots(*this, ch.sin, 0, ns);
+    fill_slots(*this, ch.st, 0, tolvanek::layout::stream_slots);
+    fill_slots(*this, ch.stn, 0, tolvanek::layout::stream_slots);
+    fill_slots(*this, ch.spph, 0, ks + 1);
+    fill_slots(*this, ch.soph, 0, ks + 1);
 }
 
 void TOLVANEK_Program::reset_channel(TolvanekChannel& ch) {
+    tolvanek::PartScope part(part_clock, tolvanek::EnginePart::clears);
     clear_shift_buffers(ch);
     clear_studio_buffers(ch);
-    fill_slots(*this, ch.dry, 0, dry_n);
     fill_slots(*this, ch.xos, 0, 128);
     ch.thc = ch.tdc = ch.tpos = ch.odp = ch.dpos = 0;
     ch.tun_miss = ch.h_have = 0;
@@ -56,35 +66,21 @@ void TOLVANEK_Program::reset_channel(TolvanekChannel& ch) {
     jsfx::script::store_shared(ch.tun_on, 0);
     fill_slots(*this, ch.tlp_state, 0, 4);
     fill_slots(*this, ch.trg, 0, tw);
+    queue_channel_clears(ch);
 }
 
 void TOLVANEK_Program::clear_shift_buffers(TolvanekChannel& ch) {
-    fill_slots(*this, ch.in, 0, n);
-    fill_slots(*this, ch.ola, 0, 2 * m);
-    fill_slots(*this, ch.oq, 0, m);
-    fill_slots(*this, ch.pph, 0, k + 1);
-    fill_slots(*this, ch.rot, 0, k + 1);
-    fill_slots(*this, ch.rot2, 0, k + 1);
-    fill_slots(*this, ch.ola2, 0, 2 * m);
-    fill_slots(*this, ch.oq2, 0, m);
-    fill_slots(*this, ch.octd, 0, 16384);
-    fill_slots(*this, ch.harm, 0, 49152);
-    fill_slots(*this, ch.hdelay, 0, 16384);
+    // The rings, accumulators and voice blocks are cleared over the following samples, before their
+    // first use (spread_clears.cpp); the harmony crossover's states are read at once.
     fill_slots(*this, ch.xoh, 0, 20);
-    fill_slots(*this, ch.ppv, 0, k + 1);
-    fill_slots(*this, ch.tgp, 0, k + 1);
-    fill_slots(*this, ch.magp, 0, k + 1);
     ch.lcnt = 0;
     ch.lpos = 0;
     ch.oqi = m;  // no queue is read before the first frame fills one
 }
 
 void TOLVANEK_Program::clear_studio_buffers(TolvanekChannel& ch) {
-    fill_slots(*this, ch.sin, 0, ns);
-    fill_slots(*this, ch.st, 0, 65536);
-    fill_slots(*this, ch.stn, 0, 65536);
-    fill_slots(*this, ch.spph, 0, ks + 1);
-    fill_slots(*this, ch.soph, 0, ks + 1);
+    // The ring and the stream are cleared over the following samples (spread_clears.cpp); the first
+    // Studio frame writes every phase before any is read.
     ch.scnt = ch.spos = ch.sframe = ch.sw_pos = ch.nfc = ch.fci0 = ch.sclr = ch.s_n = 0;
 }
 

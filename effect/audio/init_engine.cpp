@@ -8,15 +8,12 @@
 #include <cmath>
 
 #include "effect/audio/builtin_calls.h"
+#include "effect/audio/engine_layout.h"
 #include "effect/tolvanek_program.h"
 #include "runtime/slots.h"
 
 using jsfx::script::mem;
 using jsfx::script::store;
-
-namespace {
-constexpr double right_channel_offset = 1048576;
-}
 
 void TOLVANEK_Program::init_engine() {
     ext_noinit = 1;
@@ -33,7 +30,8 @@ void TOLVANEK_Program::init_engine() {
     set_tuner_sizes();
     design_tuner_lowpass();
     init_channel(left, 0);
-    init_channel(right, right_channel_offset);
+    init_channel(right, tolvanek::layout::right_channel_offset);
+    channels_twin = true;
     on_g = 1;
     ps_stop_t = 0;
     sw_g = 1;
@@ -41,66 +39,67 @@ void TOLVANEK_Program::init_engine() {
 }
 
 void TOLVANEK_Program::set_buffer_bases() {
-    fb = 65536;
-    fs = 131072;
-    st = 196608;
-    stn = 262144;
-    in = 327680;
-    wa = 344064;
-    ws = 360448;
-    mag = 376832;
-    ph = 385032;
-    pph = 393232;
-    inst = 401432;
-    rot = 409632;
-    pkl = 417832;
-    pks = 426032;
-    pkr = 434232;
-    own = 442432;
-    yr = 450632;
-    yi = 458832;
-    pp = 467032;
-    ppv = 475232;
-    tgp = 483432;
-    magp = 491632;
-    done = 499832;
-    hv = 508032;
-    hk = 524432;
-    ola = 540832;
-    oq = 544928;
-    sin = 546976;
-    sw = 555168;
-    smag = 563360;
-    sph = 567460;
-    spph = 571560;
-    soph = 575660;
-    spk = 579760;
-    snew = 583860;
-    fci = 587960;
-    fcs = 588216;
-    fch = 588472;
-    xob = 588728;
-    xos = 588792;
-    dry = 588920;
-    rot2 = 605304;
-    ola2 = 613504;
-    oq2 = 617600;
-    octd = 619648;
-    tfb = 655360;
-    trg = 720896;
-    tx = 721920;
-    tn = 722944;
-    tlp = 723968;
-    tk = 723984;
-    harm = 2000000;
-    hdelay = 2065600;
-    scl = 2100000;
-    xoh = 2100100;
-    cuts = 2100200;
-    hact = 2100300;
-    hrt = 2100310;
-    hkp = 2100320;
-    dry_n = 16384;
+    namespace l = tolvanek::layout;
+    fb = l::fb;
+    fs = l::fs;
+    st = l::st;
+    stn = l::stn;
+    in = l::in;
+    wa = l::wa;
+    ws = l::ws;
+    mag = l::mag;
+    ph = l::ph;
+    pph = l::pph;
+    inst = l::inst;
+    rot = l::rot;
+    pkl = l::pkl;
+    pks = l::pks;
+    pkr = l::pkr;
+    own = l::own;
+    yr = l::yr;
+    yi = l::yi;
+    pp = l::pp;
+    ppv = l::ppv;
+    tgp = l::tgp;
+    magp = l::magp;
+    done = l::done;
+    hv = l::hv;
+    hk = l::hk;
+    ola = l::ola;
+    oq = l::oq;
+    sin = l::sin;
+    sw = l::sw;
+    smag = l::smag;
+    sph = l::sph;
+    spph = l::spph;
+    soph = l::soph;
+    spk = l::spk;
+    snew = l::snew;
+    fci = l::fci;
+    fcs = l::fcs;
+    fch = l::fch;
+    xob = l::xob;
+    xos = l::xos;
+    dry = l::dry;
+    rot2 = l::rot2;
+    ola2 = l::ola2;
+    oq2 = l::oq2;
+    octd = l::octd;
+    tfb = l::tfb;
+    trg = l::trg;
+    tx = l::tx;
+    tn = l::tn;
+    tlp = l::tlp;
+    tk = l::tk;
+    harm = l::harm;
+    hdelay = l::hdelay;
+    scl = l::scl;
+    xoh = l::xoh;
+    cuts = l::cuts;
+    hact = l::hact;
+    hrt = l::hrt;
+    hkp = l::hkp;
+    dry_n = l::dry_slots;
 }
 
 void TOLVANEK_Program::fill_scale_table() {

@@ -3,6 +3,56 @@
 // The channel routines take the channel's variable set (`left` or `right`); every buffer they touch is
 // reached through that set's base variables, so the two channels never share state.
 
+// The benchmarks' clock of the engine parts; null in the plug-in.
+tolvanek::PartClock* part_clock = nullptr;
+
+// ---- frames shared by identical channels (twin_frames.cpp) ----
+// Whether both channels have had identical input since they were last reset together.
+bool channels_twin = false;
+// The left channel's queue read index after its frame of the current sample, for the right's copy.
+double twin_oqi = 0;
+bool twin_frame_now = false;
+bool twin_studio_frame_now = false;
+void note_channel_inputs(double l, double r);
+bool twin_frame_ready();
+void copy_twin_frame(double left_oqi_after_frame);
+void copy_twin_studio_frame();
+
+// ---- the right channel's frame put off to the start of the next sample (deferred_frame.cpp) ----
+bool right_frame_pending = false;
+double right_oqi_after = 0;
+// Samples since an input of a channel was beyond any bound that keeps a frame's values finite.
+double calm_input[2] = {};
+bool defer_right_frame();
+void run_pending_frame();
+// With identical channels, the left channel's harmony voices put off the same way (the right channel
+// copies them once they are made).
+bool left_harmony_pending = false;
+bool frame_first_sample_known(int32_t channel);
+void first_samples_of_harmony(TolvanekChannel& ch);
+void run_pending_harmony();
+// A channel's tuner detection, due since its last decimated sample and put off until the next block
+// section reads the result or the next decimated sample enters the ring, whichever comes first.
+bool tuner_pending[2] = {};
+void run_pending_tuner(TolvanekChannel& ch);
+
+// ---- a reset's large clears, spread over the following samples (spread_clears.cpp) ----
+struct ChannelClears {
+    static constexpr int32_t max_runs = 16;
+    struct Run {
+        double base, length;
+    } runs[max_runs] = {};
+    int32_t count = 0, at = 0;  // runs queued, run being cleared
+    double done = 0;            // slots of that run cleared
+    double per_sample = 0;
+    double steps = 0;           // channel-path samples since the reset
+};
+ChannelClears channel_clears[2];
+ChannelClears& clears_of(const TolvanekChannel& ch) { return channel_clears[&ch == &right ? 1 : 0]; }
+void queue_channel_clears(TolvanekChannel& ch);
+void work_channel_clears(TolvanekChannel& ch);
+void finish_channel_clears(TolvanekChannel& ch);
+
 // ---- init section, engine part (init_engine.cpp, channel_reset.cpp, windows.cpp) ----
 void init_engine();
 void set_buffer_bases();

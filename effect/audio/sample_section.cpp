@@ -15,6 +15,8 @@ using jsfx::script::store;
 using jsfx::script::truth;
 
 void TOLVANEK_Program::sample_section() {
+    run_pending_harmony();
+    run_pending_frame();
     if (fade < 1) fade = std::min(1.0, store(fade + 1 / (0.01 * srate)));
     switch_engine_sample();
     on_t = truth(on_) ? 1 : 0;
@@ -22,6 +24,8 @@ void TOLVANEK_Program::sample_section() {
     blend_step = store(1 / (0.01 * srate));
     main_gain = store(tolvanek::move_toward(main_gain, main_target, blend_step));
     harmony_gain = store(tolvanek::move_toward(harmony_gain, harmony_target, 2 * blend_step));
+    note_channel_inputs(spl[0], spl[1]);
+    twin_frame_now = twin_studio_frame_now = false;
     spl[0] = store(process_channel_sample(left, 0, spl[0]));
     spl[1] = store(process_channel_sample(right, 1, spl[1]));
 }
@@ -32,9 +36,10 @@ void TOLVANEK_Program::switch_engine_sample() {
     if (jsfx::script::ne(sw_want, eng_now)) {
         sw_g = std::max(0.0, store(sw_g - ramp_step));
         if (sw_g <= 0) {
+            eng_now = sw_want;  // before the resets, which clear what the new engine needs
             reset_channel(left);
             reset_channel(right);
-            eng_now = sw_want;
+            channels_twin = true;
             fade = 0;
             lat = jsfx::script::eq(eng_now, 3) ? ds : 2 * m - 1;
             pdc_delay = (!truth(on_) && !(on_g > 0)) ? 0 : lat;

@@ -12,13 +12,14 @@ namespace {
 
 double cents(double f, double reference) { return 1200 * std::log2(f / reference); }
 
-// Feeds `seconds` of a tone (or silence at freq 0) to the left channel's tuner alone.
+// Feeds `seconds` of a tone (or silence at freq 0) to the left channel's tuner alone, detections included.
 void feed(TOLVANEK_Program& p, double freq, double seconds, double amplitude = 0.5, double start = 0) {
     const int frames = static_cast<int>(std::lround(p.srate * seconds));
     for (int i = 0; i < frames; ++i) {
         const double t = (start + i) / p.srate;
         p.feed_tuner(p.left, freq > 0 ? amplitude * std::sin(2 * engine_test::pi * freq * t) : 0.0);
     }
+    p.run_pending_tuner(p.left);  // a detection due at the last sample, as the next block section runs it
 }
 
 TEST(Tuner, ReadsSteadyTonesWithinATenthOfACent) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "effect/audio/builtin_calls.h"
+#include "effect/audio/engine_layout.h"
 #include "effect/audio/ring.h"
 #include "effect/audio/slot_run.h"
 #include "effect/audio/slot_view.h"
@@ -56,6 +57,7 @@ bool TOLVANEK_Program::window_frame(double out_base, double ring, double window_
 // the reference term c * 2 pi i / n) and the instantaneous frequency from the phase advance since the
 // channel's previous analysis. Leaves the largest magnitude in `mx`.
 void TOLVANEK_Program::analyze_frame(TolvanekChannel& ch, double phase_ref) {
+    tolvanek::PartScope part(part_clock, tolvanek::EnginePart::analysis);
     const int32_t frame = loop_count(n);
     const tolvanek::SlotView input(*this, ch.in, frame), window(*this, wa, frame), frame_slots(*this, fb, frame);
     // For a whole position in range and a power-of-two ring, (pos + i) AND mask is ((pos AND mask) + i)
@@ -73,8 +75,11 @@ void TOLVANEK_Program::analyze_frame(TolvanekChannel& ch, double phase_ref) {
         for (int32_t i = 0; i < frame; ++i)
             frame_slots[i] = store(input[tolvanek::ring_wrap(ch.lpos + i, n - 1)] * window[i]);
     }
-    tolvanek::fft_real(*this, fb, n);
-    tolvanek::fft_permute(*this, fb, n / 2);
+    {
+        tolvanek::PartScope part(part_clock, tolvanek::EnginePart::fft);
+        tolvanek::fft_real(*this, fb, n);
+        tolvanek::fft_permute(*this, fb, n / 2);
+    }
 
     mx = 0;
     const int32_t bins = loop_count(ch.ka + 1);
@@ -109,13 +114,15 @@ void TOLVANEK_Program::analyze_frame(TolvanekChannel& ch, double phase_ref) {
 // on the midpoint between two peaks to the lower one. With no peak `own` keeps its old contents.
 void TOLVANEK_Program::pick_peaks(TolvanekChannel& ch, double threshold) {
     npk = 0;
+    const tolvanek::SlotView magnitude(*this, mag, tolvanek::layout::bin_room),
+        peak_bin(*this, pkl, tolvanek::layout::bin_room), owner(*this, own, tolvanek::layout::bin_room);
     const int32_t candidates = loop_count(std::fmin(ch.kps, k - 4));
     for (int32_t c = 0; c < candidates; ++c) {
-        const double i = 2 + c;
-        const double v = mem(*this, mag + i);
-        if (v > threshold && v >= mem(*this, mag + i - 1) && v > mem(*this, mag + i + 1) &&
-            v >= mem(*this, mag + i - 2) && v > mem(*this, mag + i + 2)) {
-            mem(*this, pkl + npk) = i;
+        const int32_t i = 2 + c;
+        const double v = magnitude[i];
+        if (v > threshold && v >= magnitude[i - 1] && v > magnitude[i + 1] && v >= magnitude[i - 2] &&
+            v > magnitude[i + 2]) {
+            peak_bin[npk] = i;
             npk += 1;
         }
     }
@@ -124,7 +131,7 @@ void TOLVANEK_Program::pick_peaks(TolvanekChannel& ch, double threshold) {
     double j = 0;
     const int32_t bins = loop_count(ch.ka + 1);
     for (int32_t h = 0; h < bins; ++h) {
-        while (j < npk - 1 && h > (mem(*this, pkl + j) + mem(*this, pkl + j + 1)) / 2) j += 1;
-        mem(*this, own + h) = j;
+        while (j < npk - 1 && h > (peak_bin[j] + peak_bin[j + 1]) / 2) j += 1;
+        owner[h] = j;
     }
 }

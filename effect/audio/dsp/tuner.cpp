@@ -8,6 +8,7 @@
 
 #include "effect/audio/builtin_calls.h"
 #include "effect/audio/ring.h"
+#include "effect/audio/slot_view.h"
 #include "effect/tolvanek_program.h"
 #include "runtime/slots.h"
 
@@ -23,19 +24,20 @@ constexpr double max_key_maxima = 64;
 
 void TOLVANEK_Program::tuner_detect(TolvanekChannel& ch) {
     const int32_t window = jsfx::script::loop_count(tw);
+    const tolvanek::SlotView ring(*this, ch.trg, window), frame(*this, tx, window), work(*this, tfb, window);
     double mean = 0;
     for (int32_t i = 0; i < window; ++i) {
-        const double v = mem(*this, ch.trg + tolvanek::ring_wrap(ch.tpos + i, tw - 1));
-        mem(*this, tx + i) = v;
+        const double v = ring[tolvanek::ring_wrap(ch.tpos + i, tw - 1)];
+        frame[i] = v;
         mean += v;
     }
     mean = store(mean / tw);
     double energy = 0;
     for (int32_t i = 0; i < window; ++i) {
-        const double v = store(mem(*this, tx + i) - mean);
-        mem(*this, tx + i) = v;
+        const double v = store(frame[i] - mean);
+        frame[i] = v;
         energy += v * v;
-        mem(*this, tfb + i) = v;
+        work[i] = v;
     }
     energy = store(energy);
     tolvanek::fill_slots(*this, tfb + tw, 0, tfft - tw);
@@ -46,11 +48,12 @@ void TOLVANEK_Program::tuner_detect(TolvanekChannel& ch) {
     mem(*this, tfb) = store(mem(*this, tfb) * mem(*this, tfb));
     mem(*this, tfb + 1) = store(mem(*this, tfb + 1) * mem(*this, tfb + 1));
     const int32_t pairs = jsfx::script::loop_count(tfft / 2);
+    const tolvanek::SlotView spectrum(*this, tfb, 2 * pairs);
     for (int32_t j = 1; j < pairs; ++j) {
-        const double re = mem(*this, tfb + 2 * j);
-        const double im = mem(*this, tfb + 2 * j + 1);
-        mem(*this, tfb + 2 * j) = store(re * re + im * im);
-        mem(*this, tfb + 2 * j + 1) = 0;
+        const double re = spectrum[2 * j];
+        const double im = spectrum[2 * j + 1];
+        spectrum[2 * j] = store(re * re + im * im);
+        spectrum[2 * j + 1] = 0;
     }
     tolvanek::ifft_real(*this, tfb, tfft);
     const double sigma = energy / std::max(mem(*this, tfb), 1e-10);
@@ -59,11 +62,12 @@ void TOLVANEK_Program::tuner_detect(TolvanekChannel& ch) {
     double m_sum = 2 * energy;
     mem(*this, tn) = 1;
     const int32_t lags = jsfx::script::loop_count(tmax);
+    const tolvanek::SlotView normalized(*this, tn, lags + 1), correlation(*this, tfb, lags + 1);
     for (int32_t tau = 1; tau <= lags; ++tau) {
-        const double early = mem(*this, tx + tau - 1);
-        const double late = mem(*this, tx + tw - tau);
+        const double early = frame[tau - 1];
+        const double late = frame[tw - tau];
         m_sum -= early * early + late * late;
-        mem(*this, tn + tau) = m_sum > 1e-10 ? store(2 * sigma * mem(*this, tfb + tau) / m_sum) : 0;
+        normalized[tau] = m_sum > 1e-10 ? store(2 * sigma * correlation[tau] / m_sum) : 0;
     }
 
     double highest = 0;

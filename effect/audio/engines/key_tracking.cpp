@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "effect/audio/builtin_calls.h"
+#include "effect/audio/engine_layout.h"
 #include "effect/tolvanek_program.h"
 #include "runtime/slots.h"
 
@@ -20,8 +21,8 @@ using jsfx::script::truth;
 
 namespace {
 
-constexpr double harmony_voice_span = 16384;
-constexpr double harmony_voice_cleared = 14400;  // rotations, overlap-add block and queue
+using tolvanek::layout::harmony_voice_span;
+using tolvanek::layout::harmony_voice_used;
 
 double pitch_class(double x) { return x - 12 * std::floor(x / 12); }
 
@@ -71,7 +72,10 @@ void TOLVANEK_Program::track_key(TolvanekChannel& ch) {
         const bool was = truth(mem(*this, ch.hact + v));
         const bool active = truth(h_on) && jsfx::script::ne(w, 0);
         mem(*this, ch.hact + v) = jsfx::script::as_bool(active);
-        if (active && !was) tolvanek::fill_slots(*this, ch.harm + harmony_voice_span * v, 0, harmony_voice_cleared);
+        if (active && !was) {
+            tolvanek::PartScope part(part_clock, tolvanek::EnginePart::clears);
+            tolvanek::fill_slots(*this, ch.harm + harmony_voice_span * v, 0, harmony_voice_used);
+        }
 
         const double size = std::fabs(w);
         double interval;

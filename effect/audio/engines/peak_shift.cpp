@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "effect/audio/builtin_calls.h"
+#include "effect/audio/engine_layout.h"
 #include "effect/audio/engines/shift_rotation.h"
 #include "effect/audio/slot_run.h"
 #include "effect/audio/slot_view.h"
@@ -22,7 +23,7 @@ using jsfx::script::mem;
 using jsfx::script::store;
 
 namespace {
-constexpr int32_t bin_slots = 8200;  // room of every per-bin buffer (k + 1 in use)
+constexpr int32_t bin_slots = tolvanek::layout::bin_room;
 }
 
 // Shifts every peak region by the ratio r (source bins up to L only, targets below 0.45 n) into the
@@ -30,6 +31,7 @@ constexpr int32_t bin_slots = 8200;  // room of every per-bin buffer (k + 1 in u
 // peaks clears the voice's rotations, so its phase history restarts.
 void TOLVANEK_Program::shift_frame(TolvanekChannel& ch, double ratio, double bin_limit, double rot_base,
                                    double ola_base, double queue_base) {
+    tolvanek::PartScope part(part_clock, tolvanek::EnginePart::shifts);
     tolvanek::fill_slots(*this, yr, 0, k + 1);
     tolvanek::fill_slots(*this, yi, 0, k + 1);
     if (npk > 0) {
@@ -88,6 +90,7 @@ bool TOLVANEK_Program::overlap_add_frame(double ola_base, double frame_base, dou
 // and the finished first `m` samples into the queue, which the channel path reads from this sample on.
 void TOLVANEK_Program::synthesize_frame(TolvanekChannel& ch, double time_shift, double ola_base,
                                         double queue_base) {
+    tolvanek::PartScope part(part_clock, tolvanek::EnginePart::shifts);
     tolvanek::fill_slots(*this, fb, 0, n);
     mem(*this, fb) = mem(*this, yr);
     mem(*this, fb + 1) = mem(*this, yr + k);
@@ -110,8 +113,11 @@ void TOLVANEK_Program::synthesize_frame(TolvanekChannel& ch, double time_shift, 
             }
         }
     }
-    tolvanek::fft_ipermute(*this, fb, n / 2);
-    tolvanek::ifft_real(*this, fb, n);
+    {
+        tolvanek::PartScope part(part_clock, tolvanek::EnginePart::fft);
+        tolvanek::fft_ipermute(*this, fb, n / 2);
+        tolvanek::ifft_real(*this, fb, n);
+    }
 
     const double tail = n - 2 * m;
     const int32_t span = loop_count(2 * m);

@@ -17,6 +17,7 @@
 #include <cmath>
 
 #include "effect/audio/builtin_calls.h"
+#include "effect/audio/engine_layout.h"
 #include "effect/audio/slot_run.h"
 #include "effect/audio/slot_view.h"
 #include "effect/tolvanek_program.h"
@@ -37,8 +38,8 @@ bool is_current_frame(double code) { return code - 2 * code_bin(code) >= 1; }
 }  // namespace
 
 namespace {
-constexpr int32_t heap_slots = 16400;
-constexpr int32_t bin_slots = 8200;
+constexpr int32_t heap_slots = tolvanek::layout::heap_room;
+constexpr int32_t bin_slots = tolvanek::layout::bin_room;
 
 // The heap's two arrays through typed pointers, for a heap whose size is a whole number in range.
 struct HeapArrays {
@@ -137,6 +138,7 @@ double TOLVANEK_Program::heap_pop() {
 
 // One PG hop of the channel's main voice at ratio r.
 void TOLVANEK_Program::pg_frame(TolvanekChannel& ch, double ratio) {
+    tolvanek::PartScope part(part_clock, tolvanek::EnginePart::shifts);
     analyze_frame(ch, cen);
     pg_integrate_phases(ch, ratio);
     pick_peaks(ch, 0);

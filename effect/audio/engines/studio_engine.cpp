@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "effect/audio/builtin_calls.h"
+#include "effect/audio/engine_layout.h"
 #include "effect/audio/ring.h"
 #include "effect/audio/slot_run.h"
 #include "effect/audio/slot_view.h"
@@ -31,19 +32,20 @@ using tolvanek::ring_wrap;
 
 namespace {
 constexpr double pi = 3.141592653589793;
-constexpr double stream_mask = 65535;
-constexpr double record_mask = 255;
+constexpr double stream_mask = tolvanek::layout::stream_slots - 1;
+constexpr double record_mask = tolvanek::layout::record_slots - 1;
 constexpr double window_sum_floor = 0.05;
 constexpr double band_limit_factor = 0.47;
-constexpr int32_t frame_span = 8192;    // room of `fs`, `sw` and `.sin` (`ns` in use)
-constexpr int32_t bin_span = 4100;      // room of the per-bin buffers (`ks` + 1 in use)
-constexpr int32_t stream_span = 65536;  // `.st` and `.stn`
-constexpr int32_t record_span = 256;    // `.fci`, `.fcs`, `.fch`
+constexpr int32_t frame_span = tolvanek::layout::studio_frame_room;
+constexpr int32_t bin_span = tolvanek::layout::studio_bin_room;
+constexpr int32_t stream_span = tolvanek::layout::stream_slots;
+constexpr int32_t record_span = tolvanek::layout::record_slots;
 }  // namespace
 
 // One Studio frame of the channel at ratio r: analysis, locked output phases, band-limited resynthesis
 // and its weighted overlap-add into the stream, then the frame's record.
 void TOLVANEK_Program::studio_frame(TolvanekChannel& ch, double ratio) {
+    tolvanek::PartScope part(part_clock, tolvanek::EnginePart::shifts);
     const int32_t frame = loop_count(ns);
     const tolvanek::SlotView frame_slots(*this, fs, frame_span), window(*this, sw, frame_span),
         input(*this, ch.sin, frame_span), magnitude(*this, smag, bin_span), phase(*this, sph, bin_span),
@@ -55,8 +57,11 @@ void TOLVANEK_Program::studio_frame(TolvanekChannel& ch, double ratio) {
     if (input_mask + 1 != frame || (input_mask & frame) != 0 || !window_frame(fs, ch.sin, sw, oldest, frame))
         for (int32_t i = 0; i < frame; ++i)
             frame_slots[i] = store(input[static_cast<double>((oldest + i) & input_mask)] * window[i]);
-    tolvanek::fft_real(*this, fs, ns);
-    tolvanek::fft_permute(*this, fs, ns / 2);
+    {
+        tolvanek::PartScope part(part_clock, tolvanek::EnginePart::fft);
+        tolvanek::fft_real(*this, fs, ns);
+        tolvanek::fft_permute(*this, fs, ns / 2);
+    }
 
     const int32_t bins = loop_count(ks + 1);
     for (int32_t i = 0; i < bins; ++i) {
@@ -87,8 +92,11 @@ void TOLVANEK_Program::studio_frame(TolvanekChannel& ch, double ratio) {
         frame_slots[2 * i] = store(std::cos(out_phase[i]) * magnitude[i]);
         frame_slots[2 * i + 1] = store(fsign * std::sin(out_phase[i]) * magnitude[i]);
     }
-    tolvanek::fft_ipermute(*this, fs, ns / 2);
-    tolvanek::ifft_real(*this, fs, ns);
+    {
+        tolvanek::PartScope part(part_clock, tolvanek::EnginePart::fft);
+        tolvanek::fft_ipermute(*this, fs, ns / 2);
+        tolvanek::ifft_real(*this, fs, ns);
+    }
 
     const tolvanek::SlotView stream(*this, ch.st, stream_span), window_sum(*this, ch.stn, stream_span);
     const int64_t first = static_cast<int64_t>(ring_wrap(ch.sw_pos, stream_mask));
