@@ -6,7 +6,7 @@ SAN_BUILD ?= build-sanitize
 TSAN_BUILD ?= build-tsan
 BENCH_BUILD ?= build-bench
 
-.PHONY: demo test sanitize tsan install-plugin bench deps bench-deps build clean
+.PHONY: demo test sanitize tsan install-plugin bench deps bench-deps build clean screenshots
 
 deps:
 	scripts/setup-deps build
@@ -41,6 +41,11 @@ tsan: deps
 	  -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_MODULE_LINKER_FLAGS=-fsanitize=thread
 	cmake --build $(TSAN_BUILD) -j $(JOBS) --target test_vst3
 	TSAN_OPTIONS=halt_on_error=1 $(TSAN_BUILD)/tests/test_vst3 --gtest_filter='RegistryConcurrency.*:ProcessBusy.*:Registry.*'
+
+# Draws every screenshot of the interface headless into docs/screenshots/ (editor-in-ardour.png is taken
+# in a real host by tools/editor-shot-in-ardour.sh).
+screenshots: build
+	$(BUILD)/tools/tolvanek-screens docs/screenshots
 
 # Copies the built bundle to the user's VST3 folder.
 install-plugin: build
