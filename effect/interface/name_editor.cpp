@@ -4,7 +4,8 @@
 // The editor opens for one user slot, takes the keys of the drawing context's queue at the start of
 // every frame (the draw section hides the pointer from everything else meanwhile) and closes with
 // Return or Save, which names the slot and stores the current settings into it at the end of the same
-// frame, or with Escape, Cancel or a click outside, which changes nothing.
+// frame, or with Escape, Cancel or a click outside, which changes nothing. A new preset never takes a
+// slot that another pedal filled while the editor was open.
 //
 // Invariants:
 // - `pt_pos` and `pt_view` are byte indices at character boundaries of `#name_edit`, and
@@ -13,7 +14,9 @@
 // - Every loop stops after 1,048,576 passes.
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
+#include "effect/presets/bank_lock.h"
 #include "effect/tolvanek_program.h"
 #include "runtime/builtins_math.h"
 #include "runtime/gfx/gfx_builtins.h"
@@ -54,6 +57,7 @@ double TOLVANEK_Program::edit_preset_name(double slot) {
     // The slot indexes the name table and a snapshot row when the name is stored: only user slots.
     if (!(slot >= 0 && slot < user_slots && slot == std::floor(slot))) return 0;
     name_edit_slot = slot;
+    name_edit_new = truth(user_row_used(slot)) ? 0 : 1;
     pm_open = 0;
     user_preset_name(slot, name_edit_string);
     pt_pos = string_length(name_edit_string);
@@ -75,10 +79,35 @@ void TOLVANEK_Program::caret_to_end() {
 
 void TOLVANEK_Program::commit_name_edit() {
     if (!(name_edit_slot >= 0)) return;
-    if (string_length(name_edit_string) == 0) format_into(name_edit_string, lit_user_format, name_edit_slot + 1);
-    set_user_preset_name(name_edit_slot, name_edit_string);
     name_saved_slot = name_edit_slot;
     name_edit_slot = -1;
+}
+
+void TOLVANEK_Program::store_named_preset() {
+    double slot = name_saved_slot;
+    name_saved_slot = -1;
+    if (!truth(name_edit_new)) {
+        name_slot(slot);
+        save_user_slot(slot);
+        return;
+    }
+    // The slot was free when the editor opened, but another pedal of this process or of another one may
+    // have saved into it since: the bank's files decide, under the lock, and the new preset takes the
+    // next free slot rather than overwriting that one. With the bank full nothing is stored.
+    name_edit_new = 0;
+    std::lock_guard<std::mutex> lock(tolvanek::user_bank_mutex());
+    sync_user_bank_locked();
+    if (truth(user_row_used(slot))) slot = first_free_user_slot();
+    if (slot < 0) return;
+    name_slot(slot);
+    save_user_slot_locked(slot);
+}
+
+void TOLVANEK_Program::name_slot(double slot) {
+    if (string_length(name_edit_string) == 0) format_into(name_edit_string, lit_user_format, slot + 1);
+    set_user_preset_name(slot, name_edit_string);
+    store_snapshot(snap_user + slot);
+    preset_current = snap_user + slot;
 }
 
 // ---- keys ----
@@ -332,12 +361,7 @@ void TOLVANEK_Program::draw_name_dialog_step() {
         mouse_wheel = 0;
         if (editor_open) draw_name_dialog();
     }
-    if (name_saved_slot >= 0) {
-        store_snapshot(snap_user + name_saved_slot);
-        preset_current = snap_user + name_saved_slot;
-        save_user_slot(name_saved_slot);
-        name_saved_slot = -1;
-    }
+    if (name_saved_slot >= 0) store_named_preset();
     const bool still_open = name_edit_slot >= 0;
     gfx_hq_keys = still_open ? 1 : 0;
     const int32_t buttons = button_bits(mouse_cap);
