@@ -45,7 +45,7 @@ tsan: deps
 # Draws every screenshot of the interface headless into docs/screenshots/ (editor-in-ardour.png is taken
 # in a real host by tools/editor-shot-in-ardour.sh).
 screenshots: build
-	$(BUILD)/tools/tolvanek-screens docs/screenshots
+	$(BUILD)/tools/tolvanek-screens docs/screenshots --bits 6
 
 # Copies the built bundle to the user's VST3 folder.
 install-plugin: build
