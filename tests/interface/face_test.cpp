@@ -136,8 +136,9 @@ TEST(FaceSheets, MissingPlateShowsTheMessageAndStillDrawsTheRest) {
         d.frame();
         EXPECT_EQ(d.p.img_state, -1) << "sheet " << missing;
         EXPECT_EQ(d.p.back_img, 1);
-        // The message at the window's top left over the dark background, which shows everywhere else.
-        EXPECT_GT(count_pixels(d, 20, 20, 300, 36, message_colour), 50);
+        // The message at the window's left, below the top bar (45 pixels here), over the dark background,
+        // which shows everywhere else.
+        EXPECT_GT(count_pixels(d, 20, 65, 300, 81, message_colour), 50);
         EXPECT_EQ(d.pixel(5, 400), margin_brown);
         // Logo, labels and the display are drawn all the same.
         EXPECT_GT(count_pixels(d, 150, 145, 165, 162, gold), 4);
