@@ -34,44 +34,51 @@ struct Image {
 
 enum SheetId { plate = 0, parts = 1, back = 2, back_parts = 3 };
 
+struct Format {
+    const char* name;
+    int width, height, channels;
+};
+const Format formats[4] = {
+    {"TOLVANEK Plate.png", 1024, 1536, 3},
+    {"TOLVANEK Parts.png", 600, 728, 4},
+    {"TOLVANEK Back.png", 1024, 1536, 3},
+    {"TOLVANEK Back Parts.png", 440, 128, 4},
+};
+
+// The decoded sheet; its pixels stay empty when it does not decode to the expected size, so the probes
+// below stop at their emptiness check instead of reading outside the picture.
 const Image& sheet(int id) {
     static std::unique_ptr<Image> cache[4];
     if (!cache[id]) {
         const auto& s = tolvanek::resources::sheet(id);
         auto img = std::make_unique<Image>();
-        const auto* bytes = reinterpret_cast<const stbi_uc*>(s.data);
-        const int size = static_cast<int>(s.size);
-        stbi_info_from_memory(bytes, size, &img->width, &img->height, &img->channels);
-        int w = 0, h = 0, n = 0;
-        stbi_uc* pixels = stbi_load_from_memory(bytes, size, &w, &h, &n, 4);
-        if (pixels) img->rgba.assign(pixels, pixels + static_cast<size_t>(w) * h * 4);
-        stbi_image_free(pixels);
+        if (s.size > 0 && s.size < (1u << 30)) {
+            const auto* bytes = reinterpret_cast<const stbi_uc*>(s.data);
+            const int size = static_cast<int>(s.size);
+            stbi_info_from_memory(bytes, size, &img->width, &img->height, &img->channels);
+            int w = 0, h = 0, n = 0;
+            stbi_uc* pixels = stbi_load_from_memory(bytes, size, &w, &h, &n, 4);
+            if (pixels && w == formats[id].width && h == formats[id].height)
+                img->rgba.assign(pixels, pixels + static_cast<size_t>(w) * h * 4);
+            stbi_image_free(pixels);
+        }
         cache[id] = std::move(img);
     }
     return *cache[id];
 }
 
 TEST(SpriteSheets, SizesAndColourFormats) {
-    struct Case {
-        SheetId id;
-        const char* name;
-        int width, height, channels;
-    } cases[] = {
-        {plate, "TOLVANEK Plate.png", 1024, 1536, 3},
-        {parts, "TOLVANEK Parts.png", 600, 728, 4},
-        {back, "TOLVANEK Back.png", 1024, 1536, 3},
-        {back_parts, "TOLVANEK Back Parts.png", 440, 128, 4},
-    };
     uint64_t total = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_STREQ(tolvanek::resources::sheet(c.id).name, c.name);
-        const Image& img = sheet(c.id);
-        ASSERT_FALSE(img.rgba.empty()) << "does not decode";
-        EXPECT_EQ(img.width, c.width);
-        EXPECT_EQ(img.height, c.height);
-        EXPECT_EQ(img.channels, c.channels);
-        total += tolvanek::resources::sheet(c.id).size;
+    for (int id = 0; id < 4; ++id) {
+        const Format& f = formats[id];
+        SCOPED_TRACE(f.name);
+        EXPECT_STREQ(tolvanek::resources::sheet(id).name, f.name);
+        const Image& img = sheet(id);
+        EXPECT_EQ(img.width, f.width);
+        EXPECT_EQ(img.height, f.height);
+        EXPECT_EQ(img.channels, f.channels);
+        EXPECT_FALSE(img.rgba.empty()) << "does not decode";
+        total += tolvanek::resources::sheet(id).size;
     }
     EXPECT_LT(total, 4u * 1024 * 1024) << "the sheets make the plug-in binary heavy";
 }

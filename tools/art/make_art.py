@@ -119,12 +119,12 @@ def render_plate_region(sc, rect=None, transparent=False):
     return out
 
 
-def render_centred(sc, centre, size_px, transparent=True):
+def render_centred(sc, centre, size_px):
     """A camera of its own centred on a layout point, two pixels per unit."""
     w, h = size_px
     S.camera(sc, centre[0], centre[1], max(w, h) / 2.0)
     sc.render.resolution_x, sc.render.resolution_y = w, h
-    sc.render.film_transparent = transparent
+    sc.render.film_transparent = True
     sc.render.use_border = False
     return _render(sc, w, h)
 
@@ -333,7 +333,7 @@ def compose(plate, sheet_img, rows, width, height, positions=None):
     return dest
 
 
-def write_all(out, opt):
+def write_all(out):
     os.makedirs(RESOURCES, exist_ok=True)
     os.makedirs(DOCS, exist_ok=True)
     if sheets.PLATE in out:
@@ -369,7 +369,7 @@ def main():
         face_sheets(opt, out)
     if opt["only"] in (None, "back"):
         back_sheets(opt, out)
-    write_all(out, opt)
+    write_all(out)
     print("art done in %.0f s" % (time.time() - t), flush=True)
 
 

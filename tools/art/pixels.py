@@ -14,11 +14,6 @@ def to_srgb(linear):
     return np.where(x <= 0.0031308, 12.92 * x, 1.055 * np.power(x, 1 / 2.4) - 0.055)
 
 
-def to_linear(srgb):
-    x = np.clip(srgb, 0.0, 1.0)
-    return np.where(x <= 0.04045, x / 12.92, np.power((x + 0.055) / 1.055, 2.4))
-
-
 def unpremultiply(rgba):
     """Premultiplied linear RGBA from the renderer to straight sRGB RGBA."""
     a = rgba[..., 3:4]

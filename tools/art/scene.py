@@ -9,6 +9,7 @@ import math
 
 import bmesh
 import bpy
+import mathutils
 import numpy as np
 
 import board as board_art
@@ -18,10 +19,6 @@ BOX_H = 92.0                        # case height
 TOP = BOX_H                         # z of the face plate
 
 parts = {}
-
-
-def P(x, y, z=0.0):
-    return (x, -y, z)
 
 
 # ----------------------------------------------------------------------------------------- materials
@@ -164,7 +161,8 @@ def knob_material(name, ridges, marks):
     r = _math(m, "SQRT", _math(m, "ADD", _math(m, "MULTIPLY", x, x), _math(m, "MULTIPLY", y, y)))
     half_w, r0 = ridges["pointer_half_width"], ridges["pointer_from"]
     # pointer: |x| < half width and y > r0, soft over a tenth of a unit so the line is anti-aliased
-    across = _math(m, "SUBTRACT", 1.0, _math(m, "DIVIDE", _math(m, "SUBTRACT", _math(m, "ABSOLUTE", x), half_w), 0.12, clamp=False))
+    outside = _math(m, "SUBTRACT", _math(m, "ABSOLUTE", x), half_w)
+    across = _math(m, "SUBTRACT", 1.0, _math(m, "DIVIDE", outside, 0.12))
     across = _math(m, "MINIMUM", _math(m, "MAXIMUM", across, 0.0), 1.0)
     along = _math(m, "MINIMUM", _math(m, "MAXIMUM", _math(m, "DIVIDE", _math(m, "SUBTRACT", y, r0), 0.12), 0.0), 1.0)
     pointer = _math(m, "MULTIPLY", _math(m, "MULTIPLY", across, along), on.outputs[0])
@@ -233,10 +231,6 @@ def rounded_outline(x0, y0, x1, y1, r, seg=10):
     return pts
 
 
-def _offset(pts, d, cx, cy, x0, y0, x1, y1, r):
-    return rounded_outline(x0 + d, y0 + d, x1 - d, y1 - d, max(r - d, 0.01), seg=(len(pts) // 4) - 1)
-
-
 def slab(name, x0, y0, x1, y1, z0, z1, r, top_r, mat, bottom_r=0.0, seg=10, top_seg=6, cap=True):
     """A rounded-rectangle block with a rounded top edge (radius top_r) and optional bottom round."""
     bm = bmesh.new()
@@ -285,10 +279,7 @@ def lathe(name, profile, loc, mat, seg=128, angle=35.0):
         else:
             for i in range(seg):
                 bm.faces.new((a[i], b[i], b[(i + 1) % seg], a[(i + 1) % seg]))
-    ob = _mesh_object(name, bm, mat, angle=angle)
-    # face normals point out when the profile runs from the axis outwards and down
-    ob.data.flip_normals() if False else None
-    return ob
+    return _mesh_object(name, bm, mat, angle=angle)
 
 
 def _recalc(ob):
@@ -454,7 +445,7 @@ def screw(name, x, y, z, M, head_r=7.5, cross_rot=20.0):
     return head
 
 
-def jack(side, y, M, inside=False):
+def jack(side, y, M):
     """Input (left) or output (right) jack: nut on the side wall, plug and a cable to the picture edge."""
     s = -1 if side == "left" else 1
     wall = BOX[0] if side == "left" else BOX[2]
@@ -506,7 +497,8 @@ def knob(name, cx, cy, dia, M):
     set_origin(ob, cx, cy, TOP)
     # aluminium insert on the top, rotationally plain
     ri = body * 0.5
-    dome = [(0, h + 1.6)] + [(ri * math.sin(math.radians(80 * i / 10)), h + 0.2 + 1.4 * math.cos(math.radians(80 * i / 10))) for i in range(1, 11)]
+    dome = [(0, h + 1.6)] + [(ri * math.sin(math.radians(8 * i)), h + 0.2 + 1.4 * math.cos(math.radians(8 * i)))
+                             for i in range(1, 11)]
     dome += [(ri, h - 0.1), (0, h - 0.1)]
     cap = lathe(name + " insert", dome, (cx, cy, TOP), M.chrome, 160)
     _recalc(cap)
@@ -535,8 +527,7 @@ def toggle_bat(name, cx, cy, up, M):
 
 
 def slide_thumb(name, cx, cy, M):
-    prof_x0, prof_x1 = cx - 7.5, cx + 7.5
-    cap = slab(name, prof_x0, cy - 8.5, prof_x1, cy + 8.5, TOP + 0.5, TOP + 7.5, 2.5, 2.2, M.black_plastic, seg=6, top_seg=5)
+    cap = slab(name, cx - 7.5, cy - 8.5, cx + 7.5, cy + 8.5, TOP + 0.5, TOP + 7.5, 2.5, 2.2, M.black_plastic, seg=6, top_seg=5)
     obs = [cap]
     for i in range(-2, 3):
         obs.append(block(name + " rib %d" % i, cx + i * 2.4 - 0.55, cy - 6.5, cx + i * 2.4 + 0.55, cy + 6.5,
@@ -684,7 +675,8 @@ def pcb(M):
     # LOCK lamp
     lx, ly = 180.44, 576.0
     obs.append(cylinder("lamp rim", lx, ly, z, z + 2, 7.6, M.led, 64, top_round=0.5))
-    prof = [(0, 9.5)] + [(6.8 * math.sin(math.radians(90 * i / 10)), 4.0 + 5.5 * math.cos(math.radians(90 * i / 10))) for i in range(1, 11)] + [(6.8, 0), (0, 0)]
+    prof = [(0, 9.5)] + [(6.8 * math.sin(math.radians(9 * i)), 4.0 + 5.5 * math.cos(math.radians(9 * i)))
+                         for i in range(1, 11)] + [(6.8, 0), (0, 0)]
     lamp = lathe("lamp", prof, (lx, ly, z), M.led, 96)
     _recalc(lamp)
     obs.append(lamp)
@@ -715,7 +707,7 @@ def pcb(M):
     board_outlines.append((294, 158, 350, 168))
     for k in range(6):
         obs.append(solder_joint(300 + 9 * k, 163, z, M, r=2.2))
-    for side, px in (("left", 118), ("right", 394)):
+    for side, px in (("left", 138), ("right", 374)):
         new_group()
         for k in range(3):
             obs.append(solder_joint(px, 200 + 11 * k, z, M, r=2.3))
@@ -772,10 +764,11 @@ def new_group():
 
 def solder_joint(x, y, z, M, r=2.4):
     board_pads.append((x, y, r * 1.25, _group[0]))
-    prof = [(0, 1.9)] + [(r * math.sin(math.radians(90 * i / 6)), 0.3 + 1.6 * math.cos(math.radians(90 * i / 6))) for i in range(1, 7)] + [(r, 0), (0, 0)]
+    prof = [(0, 1.9)] + [(r * math.sin(math.radians(15 * i)), 0.3 + 1.6 * math.cos(math.radians(15 * i)))
+                         for i in range(1, 7)] + [(r, 0), (0, 0)]
     ob = lathe("solder %.1f %.1f" % (x, y), prof, (x, y, z), M.solder, 24)
     _recalc(ob)
-    pad_pin = cylinder("pin %.1f %.1f" % (x, y), x, y, z + 1.7, z + 2.6, 0.6, M.solder, 12, top_round=0.2)
+    cylinder("pin %.1f %.1f" % (x, y), x, y, z + 1.7, z + 2.6, 0.6, M.solder, 12, top_round=0.2)
     return ob
 
 
@@ -819,8 +812,9 @@ def film_capacitor(x, y, z, M):
 
 
 def resistor(x, y, z, M, bands):
-    body = lathe("resistor %d %d" % (x, y), [(0, 6.5), (1.9, 6.5), (2.4, 6.0), (2.4, 5.2), (2.0, 4.5), (2.0, -4.5), (2.4, -5.2), (2.4, -6.0), (1.9, -6.5), (0, -6.5)],
-                 (0, 0, 0), M.resistor, 32)
+    prof = [(0, 6.5), (1.9, 6.5), (2.4, 6.0), (2.4, 5.2), (2.0, 4.5),
+            (2.0, -4.5), (2.4, -5.2), (2.4, -6.0), (1.9, -6.5), (0, -6.5)]
+    body = lathe("resistor %d %d" % (x, y), prof, (0, 0, 0), M.resistor, 32)
     _recalc(body)
     body.rotation_euler = (0, math.radians(90), 0)
     body.location = (x, -y, z + 2.6)
@@ -835,7 +829,8 @@ def resistor(x, y, z, M, bands):
         obs.append(b)
     for s in (-1, 1):
         obs.append(solder_joint(x + s * 10, y, z, M, r=1.9))
-        obs.append(block("lead %d %d %d" % (x, y, s), min(x + s * 6.5, x + s * 10), y - 0.35, max(x + s * 6.5, x + s * 10), y + 0.35, z + 2.2, z + 2.9, M.solder, bevel=0))
+        a, b = sorted((x + s * 6.5, x + s * 10))
+        obs.append(block("lead %d %d %d" % (x, y, s), a, y - 0.35, b, y + 0.35, z + 2.2, z + 2.9, M.solder, bevel=0))
     return obs
 
 
@@ -853,9 +848,10 @@ def trimmer_rotor(name, cx, cy, z, dia, M, teeth=0):
             set_origin(c, cx, cy, z)
             c.rotation_euler = (0, 0, a)
             boolean_cut(rotor, c)
-    slot_len, slot_w = R * 0.62, max(1.0, R * 0.1)
+    slot_len, slot_w = R * 0.62, max(0.8, R * 0.07)
     for k in range(2):
-        c = block(name + " slot %d" % k, cx - slot_len, cy - slot_w, cx + slot_len, cy + slot_w, z + h - 2.4, z + h + 1, None, bevel=0)
+        c = block(name + " slot %d" % k, cx - slot_len, cy - slot_w, cx + slot_len, cy + slot_w, z + h * 0.25, z + h + 1, None,
+                  bevel=0)
         set_origin(c, cx, cy, z)
         c.rotation_euler = (0, 0, math.radians(90 * k))
         boolean_cut(rotor, c)
@@ -866,10 +862,30 @@ def trimmer_rotor(name, cx, cy, z, dia, M, teeth=0):
 
 def slide_lever(name, cx, cy, z, w, h, M):
     lever = slab(name, cx - w / 2, cy - h / 2, cx + w / 2, cy + h / 2, z, z + 5.0, 1.2, 1.0, M.white_plastic, seg=4, top_seg=3)
-    ribs = [block(name + " rib %d" % i, cx + i * 1.8 - 0.4, cy - h / 2 + 1.2, cx + i * 1.8 + 0.4, cy + h / 2 - 1.2, z + 4.7, z + 5.4, M.white_plastic, bevel=0.15)
-            for i in (-1, 0, 1)]
+    ribs = [block(name + " rib %d" % i, cx + i * 1.8 - 0.4, cy - h / 2 + 1.2, cx + i * 1.8 + 0.4, cy + h / 2 - 1.2,
+                  z + 4.7, z + 5.4, M.white_plastic, bevel=0.15) for i in (-1, 0, 1)]
     parts[name] = [lever] + ribs
     return parts[name]
+
+
+def jack_inside(side, y, M):
+    """Inside the opened case: the jack's body against the wall and its two wires down to the board."""
+    s = 1 if side == "left" else -1
+    wall = (BOX[0] + 7.0) if side == "left" else (BOX[2] - 7.0)
+    x0, x1 = sorted((wall, wall + s * 17))
+    obs = [block("jack body " + side, x0, y - 12, x1, y + 12, 30, 60, M.black_plastic, bevel=0.8),
+           block("jack frame " + side, x0 - 0.3, y - 9, x1 + 0.3, y + 9, 60, 61.2, M.nickel, bevel=0.3)]
+    pad_x = 138 if side == "left" else 374
+    for k, (mat, dy) in enumerate(((M.red, -6), (M.wire_black, 6))):
+        lug = (wall + s * 19, y + dy)
+        a, b = sorted((wall + s * 16, lug[0]))
+        obs.append(block("jack lug %s %d" % (side, k), a, lug[1] - 1.5, b, lug[1] + 1.5, 50, 51, M.nickel, bevel=0.2))
+        pad = (pad_x, 200 + 11 * (0 if dy < 0 else 2))
+        obs.append(tube("jack wire %s %d" % (side, k),
+                        [(lug[0], lug[1], 51), (lug[0] + s * 7, lug[1] + dy * 0.4, 49),
+                         ((lug[0] + pad[0]) / 2, (lug[1] + pad[1]) / 2 + dy * 0.6, 43), (pad[0], pad[1], 36.5)],
+                        1.6, mat, res=6))
+    return obs
 
 
 def back(M):
@@ -877,6 +893,8 @@ def back(M):
     obs += pcb(M)
     obs += jack("left", 215, M)
     obs += jack("right", 215, M)
+    obs += jack_inside("left", 215, M)
+    obs += jack_inside("right", 215, M)
     z = 34.0
     trimmer_rotor("mix trimmer", 254.62, 328.385, z + 8, 50.0, M, teeth=28)
     for name, (tx, ty) in zip(("v1 trimmer", "v2 trimmer", "v3 trimmer", "dry/wet trimmer"),
@@ -902,13 +920,11 @@ def studio(scene):
         ob.location = loc
         target = (256.0, -396.0, 0.0)
         dx, dy, dz = (target[i] - loc[i] for i in range(3))
-        ob.rotation_euler = (0.0, 0.0, 0.0)
-        import mathutils
         ob.rotation_euler = mathutils.Vector((dx, dy, dz)).to_track_quat("-Z", "Y").to_euler()
         return ob
 
-    area("key light", (256 - 420, -396 + 480, 1000), 420, 1.6e7, (1.0, 0.96, 0.9))
-    area("fill light", (256 + 800, -396 - 250, 800), 700, 3.0e6, (0.88, 0.94, 1.0))
+    area("key light", (256 - 420, -396 + 480, 1000), 320, 1.7e7, (1.0, 0.96, 0.9))
+    area("fill light", (256 + 800, -396 - 250, 800), 700, 1.6e6, (0.88, 0.94, 1.0))
     scene.world = room()
 
 
@@ -943,7 +959,6 @@ def room():
         nt.links.new(socket, r.inputs[0])
         return r.outputs[0]
 
-    import mathutils
     key = mathutils.Vector((-0.42, 0.48, 1.0)).normalized()
     up = dot_with((0, 0, 1))
     toward_key = dot_with(tuple(key))
