@@ -87,7 +87,7 @@ void TOLVANEK_Program::store_named_preset() {
     double slot = name_saved_slot;
     name_saved_slot = -1;
     if (!truth(name_edit_new)) {
-        name_slot(slot);
+        name_and_store_slot(slot);
         save_user_slot(slot);
         return;
     }
@@ -99,11 +99,11 @@ void TOLVANEK_Program::store_named_preset() {
     sync_user_bank_locked();
     if (truth(user_row_used(slot))) slot = first_free_user_slot();
     if (slot < 0) return;
-    name_slot(slot);
+    name_and_store_slot(slot);
     save_user_slot_locked(slot);
 }
 
-void TOLVANEK_Program::name_slot(double slot) {
+void TOLVANEK_Program::name_and_store_slot(double slot) {
     if (string_length(name_edit_string) == 0) format_into(name_edit_string, lit_user_format, slot + 1);
     set_user_preset_name(slot, name_edit_string);
     store_snapshot(snap_user + slot);

@@ -23,7 +23,7 @@ void commit_name_edit();
 // and with none free nothing is stored.
 void store_named_preset();
 // `#name_edit` (or "User <slot + 1>") as the slot's name, the settings into its row, the slot current.
-void name_slot(double slot);
+void name_and_store_slot(double slot);
 void caret_to_end();
 // One key code of the queue applied to `str`, whose byte length stays below `limit`.
 void edit_name_key(double str, double key, double limit);
