@@ -566,7 +566,8 @@ def face(M):
     case = slab("case", x0, y0, x1, y1, 0.0, BOX_H, 18.0, 7.0, M.powder, bottom_r=2.0, seg=14, top_seg=8)
     obs.append(case)
     # display window: a recess with dark glass
-    win = slab("window cut", 123.0, 172.0, 385.0, 236.0, TOP - 2.5, TOP + 5, 5.0, 0.0, None, seg=6, top_seg=1)
+    # the recess meets the glass in a soft fillet: a thin dark rim around the window, as on a moulded bezel
+    win = slab("window cut", 121.5, 170.5, 386.5, 237.5, TOP - 3.5, TOP + 5, 6.5, 0.0, None, bottom_r=3.0, seg=8, top_seg=6)
     boolean_cut(case, win)
     obs.append(slab("window glass", 123.5, 172.5, 384.5, 235.5, TOP - 3.0, TOP - 1.2, 4.5, 0.0, M.glass, seg=6, top_seg=1))
     # STEP/FREE slot
