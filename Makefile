@@ -1,12 +1,15 @@
 # The two commands of the README: `make demo` and `make test`.
-# `make sanitize` runs the tests under AddressSanitizer + UndefinedBehaviorSanitizer; `make bench` the benchmarks.
+# `make sanitize` runs the tests under AddressSanitizer + UndefinedBehaviorSanitizer; `make bench` the benchmarks;
+# `make fuzz` the fuzz targets for FUZZ_SECONDS.
 JOBS ?= $(shell nproc)
 BUILD ?= build
 SAN_BUILD ?= build-sanitize
 TSAN_BUILD ?= build-tsan
 BENCH_BUILD ?= build-bench
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
 
-.PHONY: demo test sanitize tsan install-plugin bench deps bench-deps build clean screenshots
+.PHONY: demo test stress sanitize tsan install-plugin bench deps bench-deps build clean fuzz fuzz-deps screenshots
 
 deps:
 	scripts/setup-deps build
@@ -29,6 +32,10 @@ demo: build
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The tests of two processes on one preset folder at their full counts (3,000 saves per process).
+stress: build
+	TOLVANEK_STRESS=1 $(BUILD)/tests/test_effect --gtest_filter='UserBankProcesses.*'
 
 sanitize: deps
 	cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTOLVANEK_SANITIZE=ON
@@ -59,5 +66,17 @@ bench: bench-deps
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	@for b in $(BENCH_BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done
 
+# The state chunk reader and the user bank under libFuzzer for FUZZ_SECONDS (clang from Debian, in its own
+# configuration); the corpus stays in $(FUZZ_BUILD)/corpus between runs.
+fuzz-deps:
+	scripts/setup-deps build fuzz
+
+fuzz: fuzz-deps
+	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+	  -DCMAKE_CXX_COMPILER=clang++ -DTOLVANEK_FUZZ=ON
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_state_bank
+	mkdir -p $(FUZZ_BUILD)/corpus
+	$(FUZZ_BUILD)/fuzz/fuzz_state_bank -max_total_time=$(FUZZ_SECONDS) -timeout=10 $(FUZZ_BUILD)/corpus fuzz/seeds
+
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(TSAN_BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(TSAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)

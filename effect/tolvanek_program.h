@@ -9,10 +9,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <type_traits>
 
 #include "effect/tolvanek_variables.h"
 #include "runtime/descriptor.h"
+#include "runtime/preset_store.h"
 #include "runtime/program.h"
 
 // One channel's variables (`left.` / `right.`).

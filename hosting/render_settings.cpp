@@ -33,12 +33,17 @@ std::string label_name(const char* label) {
     return normalized(s);
 }
 
+// A decimal number. A number too large for a double comes back infinite, so that the range check
+// names it; one too small comes back as the nearest double (0 or subnormal). The words "inf" and
+// "nan" are no numbers.
 std::optional<double> parse_number(const std::string& text) {
     if (text.empty()) return std::nullopt;
     errno = 0;
     char* end = nullptr;
     const double v = std::strtod(text.c_str(), &end);
-    if (errno != 0 || end != text.c_str() + text.size() || !std::isfinite(v)) return std::nullopt;
+    if (end != text.c_str() + text.size()) return std::nullopt;
+    if (errno == ERANGE) return v;  // overflow gives +-HUGE_VAL, underflow the nearest value
+    if (errno != 0 || !std::isfinite(v)) return std::nullopt;
     return v;
 }
 
@@ -62,6 +67,15 @@ std::string shortest(double v) {
 }
 
 }  // namespace
+
+std::optional<int64_t> parse_sample_number(const std::string& text) {
+    if (text.empty()) return std::nullopt;
+    errno = 0;
+    char* end = nullptr;
+    const long long n = std::strtoll(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || n < 0) return std::nullopt;
+    return static_cast<int64_t>(n);
+}
 
 const jsfx::SliderDescriptor* find_slider(const jsfx::ProgramDescriptor& d, const std::string& name) {
     const std::optional<double> number = parse_number(trimmed(name));

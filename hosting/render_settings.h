@@ -6,6 +6,7 @@
 // one of the slider's option names (case-insensitive); it must lie within the slider's range.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -17,6 +18,9 @@ struct SliderSetting {
     int number = 0;
     double value = 0;
 };
+
+// A sample position: a decimal whole number from 0 to 2^63 - 1; nothing for anything else (overflow too).
+std::optional<int64_t> parse_sample_number(const std::string& text);
 
 // The slider row that `name` names, or null.
 const jsfx::SliderDescriptor* find_slider(const jsfx::ProgramDescriptor& d, const std::string& name);

@@ -42,7 +42,9 @@ std::shared_ptr<AudioFile> decode(const std::string& path) {
             break;
     }
     platform::DecodedAudio decoded;
-    if (!platform::decode_audio_file(path, AudioFile::max_channels, AudioFile::max_samples, decoded)) return nullptr;
+    if (platform::decode_audio_file(path, AudioFile::max_channels, AudioFile::max_samples, decoded) !=
+        platform::DecodeResult::decoded)
+        return nullptr;
     file->channels = decoded.channels;
     file->sample_rate = decoded.sample_rate;
     file->samples = std::move(decoded.samples);

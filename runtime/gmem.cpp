@@ -7,6 +7,7 @@
 #include <new>
 
 #include "platform/atomic_file.h"
+#include "platform/files.h"
 #include "runtime/program.h"
 #include "runtime/slots.h"
 
@@ -75,10 +76,10 @@ void Program::attach_gmem(const char* name) {
                 globals().folder.empty() ? std::string() : globals().folder + "/" + gmem_file_name(gmem_name);
             block = std::make_shared<GMem>(path);
             if (!path.empty() && block->values()) {
-                if (FILE* f = std::fopen(path.c_str(), "rb")) {
-                    const std::size_t got = std::fread(block->values(), sizeof(double), GMem::size, f);
+                // Read under the mutex: the open must not block on whatever the name stands for.
+                if (const platform::ReadFile f = platform::open_regular_file(path)) {
+                    const std::size_t got = std::fread(block->values(), sizeof(double), GMem::size, f.get());
                     (void)got;  // a short file fills the first values; the rest stay 0
-                    std::fclose(f);
                 }
             }
             entry = block;

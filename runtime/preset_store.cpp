@@ -1,5 +1,6 @@
 #include "runtime/preset_store.h"
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <chrono>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "platform/atomic_file.h"
+#include "platform/files.h"
 #include "platform/folders.h"
 #include "runtime/int_conversions.h"
 #include "runtime/gmem.h"
@@ -83,7 +85,6 @@ std::string temporary_name(const std::string& prefix) {
 }
 
 // The entries of `folder` named as the slot's preset files (none when it is missing or unreadable).
-// Anything else of that name (a folder) is passed over by the reader and counts as left by a delete.
 std::vector<fs::path> files_of_slot(const std::string& folder, const std::string& prefix) {
     std::vector<fs::path> found;
     std::error_code ec;
@@ -94,6 +95,27 @@ std::vector<fs::path> files_of_slot(const std::string& folder, const std::string
     return found;
 }
 
+// Reads one entry: whether it is a readable preset file, and up to `max_count` of its values.
+PresetEntry read_entry(const fs::path& path, uint64_t max_count) {
+    PresetEntry entry;
+    entry.name = path.filename().string();
+    const platform::ReadFile f = platform::open_regular_file(path.string());
+    if (!f) return entry;
+    unsigned char header[header_size];
+    if (std::fread(header, 1, header_size, f.get()) != header_size) return entry;
+    if (std::memcmp(header, magic, sizeof magic) != 0) return entry;
+    entry.preset = true;
+    uint32_t stored = 0;
+    std::memcpy(&stored, header + sizeof magic, sizeof stored);
+    entry.values.resize(stored < max_count ? stored : max_count);
+    const std::size_t got =
+        entry.values.empty() ? 0 : std::fread(entry.values.data(), sizeof(double), entry.values.size(), f.get());
+    entry.values.resize(got);
+    return entry;
+}
+
+bool is_preset_entry(const fs::path& path) { return read_entry(path, 0).preset; }
+
 // The arguments both built-ins share: the program's block (null without one) and the folder string.
 const std::string* folder_argument(const Program& p, int count, double* const* args, int at) {
     return count > at ? p.read_string(*args[at]) : nullptr;
@@ -101,56 +123,58 @@ const std::string* folder_argument(const Program& p, int count, double* const* a
 
 double* block_values(const Program& p) { return p.gmem ? p.gmem->values() : nullptr; }
 
-bool save_values(const std::string& folder, const std::string& prefix, const std::string& final_name,
-                 const double* values, uint64_t offset, uint64_t count) {
-    platform::make_folders(folder);  // a failure shows when the temporary file does not open
+std::vector<unsigned char> file_bytes(const double* values, uint64_t count) {
     std::vector<unsigned char> bytes(header_size + count * sizeof(double));
     std::memcpy(bytes.data(), magic, sizeof magic);
     const auto n = static_cast<uint32_t>(count);
     std::memcpy(bytes.data() + sizeof magic, &n, sizeof n);
     for (uint64_t i = 0; i < count; ++i) {
-        const double v = script::load_shared(values[offset + i]);
+        const double v = script::load_shared(values[i]);
         std::memcpy(bytes.data() + header_size + i * sizeof(double), &v, sizeof v);
     }
+    return bytes;
+}
+
+// Removes the slot's preset files other than `keep`. Identity, not name, decides what is the new file,
+// so a case-insensitive folder never loses it; entries that are no preset files stay.
+void remove_older_files(const std::string& folder, const std::string& prefix, const fs::path& keep,
+                        const std::vector<std::string>* only) {
+    for (const fs::path& other : files_of_slot(folder, prefix)) {
+        std::error_code ec;
+        if (fs::equivalent(other, keep, ec) || ec) continue;
+        if (only && std::find(only->begin(), only->end(), other.filename().string()) == only->end()) continue;
+        if (is_preset_entry(other)) fs::remove(other, ec);
+    }
+}
+
+bool save_values(const std::string& folder, const std::string& prefix, const std::string& final_name,
+                 const double* values, uint64_t offset, uint64_t count) {
     const fs::path final_path = fs::path(folder) / final_name;
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(final_path, ec)) && !is_preset_entry(final_path)) return false;
+    platform::make_folders(folder);  // a failure shows when the temporary file does not open
+    const std::vector<unsigned char> bytes = file_bytes(values + offset, count);
     const fs::path temp_path = fs::path(folder) / temporary_name(prefix);
     if (!platform::write_file_atomically(final_path.string(), bytes.data(), bytes.size(), temp_path.string()))
         return false;
-    // The new file is in place: now the slot's older names can go. Identity, not name, decides what is
-    // the new file, so a case-insensitive folder never loses it.
-    for (const fs::path& other : files_of_slot(folder, prefix)) {
-        std::error_code ec;
-        if (fs::equivalent(other, final_path, ec) || ec) continue;
-        fs::remove(other, ec);
-    }
+    remove_older_files(folder, prefix, final_path, nullptr);  // the new file is in place: older names can go
     return true;
 }
 
+// Removes the slot's preset files; true when no entry of the slot is left.
 bool delete_values(const std::string& folder, const std::string& prefix) {
     for (const fs::path& file : files_of_slot(folder, prefix)) {
         std::error_code ec;
-        fs::remove(file, ec);
+        if (is_preset_entry(file)) fs::remove(file, ec);
     }
     return files_of_slot(folder, prefix).empty();
 }
 
 // Reads one preset file into the block; the number of values read (0: the file is passed over).
 uint64_t load_file(const fs::path& path, double* values, uint64_t offset, uint64_t max_count) {
-    struct Closer {
-        void operator()(FILE* f) const { std::fclose(f); }
-    };
-    std::unique_ptr<FILE, Closer> f(std::fopen(path.c_str(), "rb"));
-    if (!f) return 0;
-    unsigned char header[header_size];
-    if (std::fread(header, 1, header_size, f.get()) != header_size) return 0;
-    if (std::memcmp(header, magic, sizeof magic) != 0) return 0;
-    uint32_t stored = 0;
-    std::memcpy(&stored, header + sizeof magic, sizeof stored);
-    const uint64_t wanted = stored < max_count ? stored : max_count;
-    std::vector<double> read(wanted);
-    const uint64_t got = wanted == 0 ? 0 : std::fread(read.data(), sizeof(double), wanted, f.get());
-    for (uint64_t i = 0; i < got; ++i) script::store_shared(values[offset + i], read[i]);
-    return got;
+    const PresetEntry entry = read_entry(path, max_count);
+    for (std::size_t i = 0; i < entry.values.size(); ++i) script::store_shared(values[offset + i], entry.values[i]);
+    return entry.values.size();
 }
 
 }  // namespace
@@ -191,6 +215,81 @@ bool is_preset_file_of(const std::string& file_name, const std::string& prefix) 
            file_name.compare(file_name.size() - ext, ext, extension) == 0;
 }
 
+PresetFolderLock::PresetFolderLock(const std::string& folder, bool create) {
+    if (folder.empty()) return;
+    if (create) platform::make_folders(folder);
+    if (platform::entry_kind(folder) != platform::EntryKind::directory) return;
+    lock_.emplace((fs::path(folder) / preset_folder_lock_name).string(), preset_folder_lock_bound);
+}
+
+std::vector<std::vector<PresetEntry>> read_preset_slots(const std::string& folder, int slot_count,
+                                                        std::size_t max_count) {
+    std::vector<std::vector<PresetEntry>> slots(static_cast<std::size_t>(std::max(slot_count, 0)));
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() < 3 || name[0] < '0' || name[0] > '9' || name[1] < '0' || name[1] > '9' || name[2] != ' ')
+            continue;
+        const int slot = (name[0] - '0') * 10 + (name[1] - '0') - 1;
+        if (slot < 0 || slot >= slot_count || !is_preset_file_of(name, preset_slot_prefix(slot))) continue;
+        slots[static_cast<std::size_t>(slot)].push_back(read_entry(it->path(), max_count));
+    }
+    return slots;
+}
+
+std::vector<PresetEntry> read_preset_slot(const std::string& folder, int slot, std::size_t max_count) {
+    std::vector<PresetEntry> entries;
+    for (const fs::path& file : files_of_slot(folder, preset_slot_prefix(slot)))
+        entries.push_back(read_entry(file, max_count));
+    return entries;
+}
+
+std::string preset_file_name(int slot, const double* name, std::size_t length) {
+    return preset_slot_prefix(slot) + preset_name(name, 0, length, slot) + extension;
+}
+
+SlotWrite write_preset_slot(const std::string& folder, int slot, const std::string& file_name, const double* values,
+                            std::size_t count, const std::vector<std::string>& replaceable) {
+    auto is_replaceable = [&replaceable](const std::string& name) {
+        return std::find(replaceable.begin(), replaceable.end(), name) != replaceable.end();
+    };
+    try {
+        const std::string prefix = preset_slot_prefix(slot);
+        for (const fs::path& entry : files_of_slot(folder, prefix))
+            if (!is_replaceable(entry.filename().string())) return SlotWrite::slot_taken;
+        platform::make_folders(folder);
+        const std::vector<unsigned char> bytes = file_bytes(values, count);
+        const fs::path final_path = fs::path(folder) / file_name;
+        const std::string temp = (fs::path(folder) / temporary_name(prefix)).string();
+        if (is_replaceable(file_name)) {
+            if (!platform::write_file_atomically(final_path.string(), bytes.data(), bytes.size(), temp))
+                return SlotWrite::failed;
+        } else {
+            switch (platform::write_new_file_atomically(final_path.string(), bytes.data(), bytes.size(), temp)) {
+                case platform::NewFileResult::written: break;
+                case platform::NewFileResult::name_taken: return SlotWrite::slot_taken;
+                case platform::NewFileResult::failed: return SlotWrite::failed;
+            }
+        }
+        remove_older_files(folder, prefix, final_path, &replaceable);
+        return SlotWrite::written;
+    } catch (const std::exception&) {
+        return SlotWrite::failed;
+    }
+}
+
+bool remove_preset_entries(const std::string& folder, const std::vector<std::string>& names) {
+    bool all_gone = true;
+    for (const std::string& name : names) {
+        const fs::path path = fs::path(folder) / name;
+        std::error_code ec;
+        if (is_preset_entry(path)) fs::remove(path, ec);
+        if (fs::exists(fs::symlink_status(path, ec))) all_gone = false;
+    }
+    return all_gone;
+}
+
 namespace builtins {
 
 double preset_save(Program& p, int count, double* const* args) {
@@ -211,6 +310,7 @@ double preset_save(Program& p, int count, double* const* args) {
         if (globals().folder.empty()) return 0.0;
         const std::string folder = folder_for_locked(globals().folder, folder_string, p.gmem_name);
         const std::string prefix = preset_slot_prefix(slot);
+        const PresetFolderLock folder_lock(folder, value_count > 0);
         if (value_count == 0) return delete_values(folder, prefix) ? 1.0 : 0.0;
         return save_values(folder, prefix, prefix + name + extension, values, data_offset, value_count) ? 1.0 : 0.0;
     } catch (const std::exception&) {

@@ -11,10 +11,19 @@
 //   files removed, compared by file identity, so a failed save never loses the slot's preset and a
 //   leftover temporary file is never read as a preset.
 // - The store does nothing while the root folder is empty.
+// - A save holds the folder lock (below) across its file steps, so saves from other processes never
+//   interleave with it; a process that holds the lock too long is waited for only a bounded time.
+// - An entry named like a slot's preset file that is not a readable preset file (not a regular file, no
+//   read permission, another magic, too short) is somebody else's: it is never read, replaced or removed.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "platform/files.h"
 #include "runtime/program.h"
 
 namespace jsfx {
@@ -33,6 +42,55 @@ std::string preset_slot_prefix(int slot);
 // True when `file_name` is longer than the prefix plus 9 characters, begins with `prefix` and ends with
 // ".qvpreset".
 bool is_preset_file_of(const std::string& file_name, const std::string& prefix);
+
+// The advisory lock that the processes sharing a preset folder (two hosts, a host and its plug-in
+// scanner) hold around their file steps: a file in the folder that never looks like a preset file.
+inline constexpr const char* preset_folder_lock_name = ".preset-lock";
+// How long a process waits for another's lock before it carries on without it rather than hang.
+inline constexpr std::chrono::milliseconds preset_folder_lock_bound{1500};
+
+// The folder lock on `folder` while the object lives (nothing when `folder` is empty). `create` makes
+// the folder first when it is missing; without it a missing folder is not locked. Never on the audio
+// thread.
+class PresetFolderLock {
+public:
+    PresetFolderLock(const std::string& folder, bool create);
+    bool locked() const { return lock_ && lock_->locked(); }
+
+private:
+    std::optional<platform::FileLock> lock_;
+};
+
+// ---- the slot files of one folder, for callers that keep their own bank of slots ----
+
+// One entry of a folder named as a preset file of a slot.
+struct PresetEntry {
+    std::string name;            // the file name
+    bool preset = false;         // a readable preset file: regular, the magic, a whole count
+    std::vector<double> values;  // the values that could be read, at most the count asked for
+};
+
+// The entries of `folder` that are preset files of slots 0 .. slot_count - 1, per slot in listing order,
+// each read (without blocking) up to `max_count` values. A missing or unreadable folder has none.
+std::vector<std::vector<PresetEntry>> read_preset_slots(const std::string& folder, int slot_count,
+                                                        std::size_t max_count);
+std::vector<PresetEntry> read_preset_slot(const std::string& folder, int slot, std::size_t max_count);
+
+// The file name that preset_save gives slot `slot` with the name values `name` (`length` of them).
+std::string preset_file_name(int slot, const double* name, std::size_t length);
+
+enum class SlotWrite { written, slot_taken, failed };
+
+// Writes `count` values as the preset file `file_name` of `slot` in `folder` (created when missing).
+// `replaceable` names the entries of the slot that this write may replace and then removes: the
+// caller's own earlier file of the slot. Any other entry of the slot, or one that appears under the new
+// name meanwhile, means the slot belongs to someone else: nothing is written and the result is
+// slot_taken.
+SlotWrite write_preset_slot(const std::string& folder, int slot, const std::string& file_name,
+                            const double* values, std::size_t count, const std::vector<std::string>& replaceable);
+
+// Removes the named entries of `folder` that are preset files; true when none of them is left.
+bool remove_preset_entries(const std::string& folder, const std::vector<std::string>& names);
 
 namespace builtins {
 

@@ -7,14 +7,11 @@
 #include <new>
 #include <stdexcept>
 
+#include "platform/files.h"
+
 namespace jsfx {
 
 namespace {
-
-struct FileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<FILE, FileCloser>;
 
 uint16_t u16(const unsigned char* b) { return static_cast<uint16_t>(b[0] | b[1] << 8); }
 uint32_t u32(const unsigned char* b) {
@@ -133,7 +130,7 @@ bool read_frames(FILE* f, const Layout& l, uint64_t frames, AudioFile& out) {
 WavResult read_wav_file(const std::string& path, AudioFile& out) {
     out = AudioFile();
     try {
-        File f(std::fopen(path.c_str(), "rb"));
+        const platform::ReadFile f = platform::open_regular_file(path);
         if (!f) return WavResult::not_for_us;
         unsigned char head[12];
         if (fseeko(f.get(), 0, SEEK_END) != 0) return WavResult::not_for_us;

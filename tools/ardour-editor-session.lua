@@ -1,5 +1,5 @@
 -- Builds an Ardour session with one stereo track carrying TOLVANEK and saves it, headless
--- (ardour7-lua, "None (Dummy)" backend), for tools/editor-shot-in-ardour.sh.
+-- (ardour7-lua, "None (Dummy)" backend), for tools/ardour-gui-lib.sh.
 --
 -- usage: ardour7-lua tools/ardour-editor-session.lua SESSION_DIR SESSION_NAME
 -- Prints "SAVED <file>" once the session file is written. Not part of CI: needs Debian's ardour package.

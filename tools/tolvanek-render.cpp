@@ -15,8 +15,10 @@
 // plug-in as parameter points at their sample (0 without @SAMPLE). --direct drives the program block by
 // block as the plug-in shell does, without the bundle (it takes no change at a later sample). --info
 // prints what a host reads from the bundle. It writes a
-// stereo 32-bit float WAV at the input's rate (by temporary file and rename). Standard error shows a
-// progress bar (on a terminal) for inputs longer than a few seconds; standard output ends with
+// stereo 32-bit float WAV at the input's rate (by temporary file and rename; to a character device such
+// as /dev/null directly; a FIFO or folder is refused). An input that ends before its header says is
+// refused. Standard error shows a progress bar (on a terminal) for inputs longer than a few seconds;
+// standard output ends with
 // "latency=<samples> cpu_per_audio_second=<seconds>". Exit status: 0 done, 1 file error, 2 usage error.
 #include <unistd.h>
 
@@ -28,6 +30,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +39,7 @@
 #include "effect/presets/factory_catalogue.h"
 #include "platform/atomic_file.h"
 #include "platform/audio_decoder.h"
+#include "platform/files.h"
 #include "tools/bundle_renderer.h"
 
 namespace {
@@ -97,13 +101,13 @@ bool parse_options(int argc, char** argv, Options& o) {
             int64_t sample = 0;
             const std::size_t at = text.rfind('@');
             if (at != std::string::npos) {
-                char* end = nullptr;
-                const long long n = std::strtoll(text.c_str() + at + 1, &end, 10);
-                if (at + 1 == text.size() || *end != '\0' || n < 0) {
-                    std::fprintf(stderr, "tolvanek-render: \"%s\": @ wants a sample number of 0 or more\n", argv[i]);
+                const std::optional<int64_t> n = tolvanek::parse_sample_number(text.substr(at + 1));
+                if (!n) {
+                    std::fprintf(stderr, "tolvanek-render: \"%s\": @ wants a sample number from 0 to %lld\n", argv[i],
+                                 static_cast<long long>(INT64_MAX));
                     return false;
                 }
-                sample = n;
+                sample = *n;
                 text.resize(at);
             }
             const auto setting = tolvanek::parse_slider_setting(*TOLVANEK_Program::get_descriptor(), text, error);
@@ -197,10 +201,31 @@ float to_float(double v) {
     return static_cast<float>(std::clamp(v, -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX)));
 }
 
+// Writes a result: a regular file (or a new one) by temporary file and rename, a character device
+// (/dev/null) directly; anything else (a FIFO, a folder) is refused, never replaced. False after
+// saying why.
+bool write_output(const std::string& path, const void* data, std::size_t size) {
+    using jsfx::platform::EntryKind;
+    const EntryKind kind = jsfx::platform::entry_kind(path);
+    bool written = false;
+    if (kind == EntryKind::character_device) {
+        written = jsfx::platform::write_to_character_device(path, data, size);
+    } else if (kind == EntryKind::missing || kind == EntryKind::regular) {
+        written = jsfx::platform::write_file_atomically(path, data, size);
+    } else {
+        std::fprintf(stderr, "tolvanek-render: %s is neither a regular file nor a character device; not written\n",
+                     path.c_str());
+        return false;
+    }
+    if (!written) std::fprintf(stderr, "tolvanek-render: cannot write %s\n", path.c_str());
+    return written;
+}
+
 // The whole of a file of at most max_state_file bytes (a state chunk).
 bool read_small_file(const std::string& path, std::string& bytes) {
     constexpr std::size_t max_state_file = 80u * 1024u * 1024u;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    const jsfx::platform::ReadFile file = jsfx::platform::open_regular_file(path);
+    std::FILE* f = file.get();
     if (!f) return false;
     bytes.clear();
     char piece[65536];
@@ -214,9 +239,7 @@ bool read_small_file(const std::string& path, std::string& bytes) {
         }
         bytes.append(piece, n);
     }
-    ok = ok && !std::ferror(f);
-    std::fclose(f);
-    return ok;
+    return ok && !std::ferror(f);
 }
 
 void show_progress(int64_t done, int64_t total, int& shown) {
@@ -261,10 +284,17 @@ int main(int argc, char** argv) {
     }
 
     jsfx::platform::DecodedAudio in;
-    if (!jsfx::platform::decode_audio_file(options.in_path, max_channels, max_samples, in)) {
-        std::fprintf(stderr, "tolvanek-render: cannot read %s as audio (at most %d channels, %llu samples)\n",
-                     options.in_path.c_str(), max_channels, static_cast<unsigned long long>(max_samples));
-        return 1;
+    switch (jsfx::platform::decode_audio_file(options.in_path, max_channels, max_samples, in)) {
+        case jsfx::platform::DecodeResult::decoded:
+            break;
+        case jsfx::platform::DecodeResult::ends_early:
+            std::fprintf(stderr, "tolvanek-render: %s ends before its header says (a truncated file)\n",
+                         options.in_path.c_str());
+            return 1;
+        case jsfx::platform::DecodeResult::refused:
+            std::fprintf(stderr, "tolvanek-render: cannot read %s as audio (at most %d channels, %llu samples)\n",
+                         options.in_path.c_str(), max_channels, static_cast<unsigned long long>(max_samples));
+            return 1;
     }
 
     std::unique_ptr<tolvanek::OfflineHost> direct;
@@ -324,17 +354,14 @@ int main(int argc, char** argv) {
     }
 
     const std::vector<unsigned char> wav = float_wav(in.sample_rate, out);
-    if (!jsfx::platform::write_file_atomically(options.out_path, wav.data(), wav.size())) {
-        std::fprintf(stderr, "tolvanek-render: cannot write %s\n", options.out_path.c_str());
-        return 1;
-    }
+    if (!write_output(options.out_path, wav.data(), wav.size())) return 1;
     if (bundle && !options.save_state.empty()) {
         std::string chunk;
-        if (!bundle->save_state(chunk) ||
-            !jsfx::platform::write_file_atomically(options.save_state, chunk.data(), chunk.size())) {
-            std::fprintf(stderr, "tolvanek-render: cannot write the state to %s\n", options.save_state.c_str());
+        if (!bundle->save_state(chunk)) {
+            std::fprintf(stderr, "tolvanek-render: the plug-in gave no state for %s\n", options.save_state.c_str());
             return 1;
         }
+        if (!write_output(options.save_state, chunk.data(), chunk.size())) return 1;
     }
     const double audio_seconds = static_cast<double>(frames) / in.sample_rate;
     const double latency = direct ? direct->program().pdc_delay : static_cast<double>(bundle->latency());

@@ -7,8 +7,8 @@
 // each menu and dialog in both languages. With NAMEs only the scenes whose file name starts with one of
 // them are written. With --bits N (1..8, default 8) every colour channel is rounded to the nearest of
 // 2^N levels before writing: the photographic sheets' grain is what makes the files large, and 6 bits
-// keep the pictures' look at about half the size. Each scene runs in temporary shared-memory and preset folders, so no user file is
-// touched. `make screenshots` writes them into docs/screenshots/.
+// keep the pictures' look at about half the size. Each scene runs in temporary shared-memory and preset
+// folders, so no user file is touched. `make screenshots` writes them into docs/screenshots/.
 #include <cstdio>
 #include <cstdlib>
 #include <string>

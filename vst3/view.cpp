@@ -362,11 +362,17 @@ bool View::on_key(const platform::KeyEvent& key) {
     const bool capture = shared && shared->host.program().gfx_hq_keys > 0.5;
     if (capture && (key.modifiers & platform::modifier::shift) && code >= 97 && code <= 122) code -= 32;
     if (view_trace_enabled()) std::fprintf(stderr, "key %d type %d\n", code, key.down ? 0 : 1);
+    int32_t& held_as = held_code_[key.physical_key];
+    if (!key.down && key.physical_key != 0 && held_as != 0) {
+        code = held_as;
+        held_as = 0;
+    }
     if (code == 0 || !shared) return false;
     GfxContext& g = shared->gfx;
     if (key.down) {
         g.push_key(code);
         g.set_key_held(code, true);
+        if (key.physical_key != 0) held_as = code;
     } else {
         g.set_key_held(code, false);
     }

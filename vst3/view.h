@@ -13,6 +13,7 @@
 // - The window may be null (no display): then nothing is shown and menus answer 0.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -106,6 +107,9 @@ private:
     bool in_tick_ = false;
     bool window_lost_ = false;
     int draw_runs_ = 0;
+    // The code each physical key was held under: a key released after its modifier was (Shift+L,
+    // Shift up, L up) types another character than it pressed, yet must let go of the pressed one.
+    std::array<int32_t, 256> held_code_{};
     platform::Cursor shown_cursor_ = platform::Cursor::arrow;
 };
 

@@ -14,9 +14,7 @@
 // - Every loop stops after 1,048,576 passes.
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 
-#include "effect/presets/bank_lock.h"
 #include "effect/tolvanek_program.h"
 #include "runtime/builtins_math.h"
 #include "runtime/gfx/gfx_builtins.h"
@@ -86,28 +84,20 @@ void TOLVANEK_Program::commit_name_edit() {
 void TOLVANEK_Program::store_named_preset() {
     double slot = name_saved_slot;
     name_saved_slot = -1;
-    if (!truth(name_edit_new)) {
-        name_and_store_slot(slot);
-        save_user_slot(slot);
-        return;
+    if (truth(name_edit_new)) {
+        // The slot was free when the editor opened, but another pedal of this process or of another one
+        // may have saved into it since: the bank takes the files over first, and the new preset goes to
+        // the next free slot rather than over that one. With the bank full nothing is stored.
+        name_edit_new = 0;
+        sync_user_bank();
+        if (truth(user_row_used(slot))) slot = first_free_user_slot();
+        if (slot < 0) return;
     }
-    // The slot was free when the editor opened, but another pedal of this process or of another one may
-    // have saved into it since: the bank's files decide, under the lock, and the new preset takes the
-    // next free slot rather than overwriting that one. With the bank full nothing is stored.
-    name_edit_new = 0;
-    std::lock_guard<std::mutex> lock(tolvanek::user_bank_mutex());
-    sync_user_bank_locked();
-    if (truth(user_row_used(slot))) slot = first_free_user_slot();
-    if (slot < 0) return;
-    name_and_store_slot(slot);
-    save_user_slot_locked(slot);
-}
-
-void TOLVANEK_Program::name_and_store_slot(double slot) {
     if (string_length(name_edit_string) == 0) format_into(name_edit_string, lit_user_format, slot + 1);
     set_user_preset_name(slot, name_edit_string);
     store_snapshot(snap_user + slot);
     preset_current = snap_user + slot;
+    save_user_slot(slot);
 }
 
 // ---- keys ----

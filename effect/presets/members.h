@@ -42,6 +42,16 @@ double load_factory_preset(double row);
 // Sets slider `number` to `value` held inside its range (NaN: its default); rows from files and states
 // may be damaged.
 void set_slider_in_range(int number, double value);
+// Rows from outside (a state, a preset file, the shared-memory block) are checked once where they come
+// in. False when a value of the row (or its name, or its extension row when that exists) is not finite:
+// the row must not be used. Otherwise every slider value is held inside its slider's range and an
+// extension row that does not exist is cleared. `name` and `extension` may be null.
+bool hold_row_in_range(double* snapshot, double* name, double* extension);
+// The same for the 86 values of a bank slot (snapshot row, name, extension row).
+bool hold_slot_in_range(double* slot);
+// An extension row is part of its preset when its used flag is above 0: the serialize section writes only
+// those, the bank compares a missing one as zeros.
+static bool extension_row_exists(const double* extension) { return extension[0] > 0; }
 // Reports slider 1..18 to the host as one whole edit; other numbers do nothing.
 void automate_slider(double number);
 void automate_slider_by_number(double number, double end_flag);
@@ -72,10 +82,23 @@ double first_free_user_slot();
 // The slot's name into string `dest`; set_user_preset_name keeps the first 63 bytes of `source`.
 void user_preset_name(double slot, double dest);
 void set_user_preset_name(double slot, double source);
-void load_bank_from_files();
-// Every slot's preset file into the bank with one listing of the folder.
+// Reads the bank from its folder when `folder_existed`, else writes the used slots out.
+void load_bank_from_files(bool folder_existed);
+// Every slot's preset file into the bank with one listing of the folder; a slot without a valid file
+// is freed.
 void load_bank_slots_from_files();
-void write_preset_file(double slot);
+// Publishes bank slot `slot` to its file: a used slot is written, a free one has its files removed.
+// `before` is what the slot held before the change (86 values, or null for a slot that was free): only
+// files holding exactly that are this bank's to replace or remove.
+jsfx::SlotWrite publish_bank_slot(double slot, const double* before);
+// The bank's preset folder; "" without a root folder. While a sync or save holds the folder lock it is
+// the folder worked out before locking: the preset store's mutex is never taken under the folder lock.
+std::string bank_folder();
+std::string folder_of_locked_bank;
+// Frees every used bank slot whose values are not valid (the block may come from a damaged file).
+void free_invalid_bank_slots();
+// A state's rows with values that are not finite are dropped; the others held in range.
+void drop_invalid_state_rows();
 // Copies the slot's three segments local -> bank (`local_to_bank` true) or bank -> local.
 void copy_bank_slot(double local_slot, double bank_slot, double local_to_bank);
 double bank_slot_equals_row(double local_slot, double bank_slot);
@@ -87,12 +110,15 @@ double segment_length(double segment);
 double segment_offset(double segment);
 double segment_row_address(double segment, double local_slot);
 double user_row_used(double local_slot);
-// The steps of sync_user_bank and save_user_slot; the caller holds the process's bank lock.
-void sync_user_bank_locked();
-void save_user_slot_locked(double slot);
+// The steps of sync_user_bank and save_user_slot; the caller holds the process's bank lock and, when it
+// could get it, the folder lock.
+void sync_user_bank_locked(bool folder_existed);
+void save_user_slot_locked(double slot, bool folder_existed);
 void raise_bank_revision();
 // Value `index` of the shared-memory block (the spare slot when out of range or unattached).
 double& bank_value(double index);
+// The 86 values of bank slot `slot` in the block, or null without a block.
+double* bank_slot_values(double slot);
 
 // ---- serialize section (serialize_section.cpp) ----
 void serialize_write();

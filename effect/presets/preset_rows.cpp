@@ -97,3 +97,33 @@ double TOLVANEK_Program::current_user_slot() {
 void TOLVANEK_Program::select_user_preset(double slot) {
     preset_current = slot >= 0 ? snap_user + slot : preset_default;
 }
+
+namespace {
+
+bool all_finite(const double* values, int count) {
+    for (int i = 0; i < count; ++i)
+        if (!std::isfinite(values[i])) return false;
+    return true;
+}
+
+double in_range(const jsfx::SliderDescriptor& row, double value, double offset = 0) {
+    return std::clamp(value, row.minimum + offset, row.maximum + offset);
+}
+
+}  // namespace
+
+bool TOLVANEK_Program::hold_row_in_range(double* snapshot, double* name, double* extension) {
+    if (!all_finite(snapshot, 12) || (name && !all_finite(name, 64))) return false;
+    if (extension && !extension_row_exists(extension)) {
+        std::fill(extension, extension + 10, 0.0);
+        extension = nullptr;
+    }
+    if (extension && !all_finite(extension, 10)) return false;
+    for (int n = 1; n <= 8; ++n) snapshot[n] = in_range(sliders[n - 1], snapshot[n]);
+    snapshot[9] = in_range(sliders[17], snapshot[9], -50);  // slider 18 minus 50
+    if (extension)
+        for (int n = 9; n <= 17; ++n) extension[n - 8] = in_range(sliders[n - 1], extension[n - 8]);
+    return true;
+}
+
+bool TOLVANEK_Program::hold_slot_in_range(double* slot) { return hold_row_in_range(slot, slot + 12, slot + 76); }

@@ -67,10 +67,10 @@ void TOLVANEK_Program::serialize_write() {
     stream_var(bkx_tag);
     bkx_n = 0;
     for (int i = 0; i < num_snap; ++i)
-        if (truth(snapshot_used(i)) && mem(*this, snapx + snapx_size * i) > 0) bkx_n += 1;
+        if (truth(snapshot_used(i)) && extension_row_exists(&mem(*this, snapx + snapx_size * i))) bkx_n += 1;
     stream_var(bkx_n);
     for (int i = 0; i < num_snap; ++i) {
-        if (!(truth(snapshot_used(i)) && mem(*this, snapx + snapx_size * i) > 0)) continue;
+        if (!(truth(snapshot_used(i)) && extension_row_exists(&mem(*this, snapx + snapx_size * i)))) continue;
         bkx_i = i;
         stream_var(bkx_i);
         stream_mem(snapx + snapx_size * i, snapx_size);
@@ -142,11 +142,26 @@ void TOLVANEK_Program::serialize_read() {
         }
     }
 
+    drop_invalid_state_rows();
     // The shell has just restored the state's slider values; a damaged state must not drive the engine
     // past a slider's range.
     for (int n = 1; n <= descriptor.slider_count; ++n) set_slider_in_range(n, slider_var(n));
 
     sync_user_bank();
+}
+
+void TOLVANEK_Program::drop_invalid_state_rows() {
+    for (int i = 0; i < num_snap; ++i) {
+        if (!truth(snapshot_used(i))) continue;
+        const bool user = i >= snap_user;
+        double* const name = user ? &mem(*this, user_names + user_name_len * (i - snap_user)) : nullptr;
+        double* const extension = &mem(*this, snapx + snapx_size * i);
+        if (hold_row_in_range(&mem(*this, snapshot_address(i)), name, extension)) continue;
+        clear_memory_run(snapshot_address(i), snap_size);
+        clear_memory_run(snapx + snapx_size * i, snapx_size);
+        if (user) clear_memory_run(user_names + user_name_len * (i - snap_user), user_name_len);
+        if (user && eq(preset_current, i)) preset_current = -1;  // the current preset is gone
+    }
 }
 
 void TOLVANEK_Program::serialize_common_step() {

@@ -6,13 +6,19 @@
 // - After a synchronisation or a reload, this instance's user rows 2..99, names and extension rows
 //   equal the bank, and `ub_seen_rev` is the bank's revision.
 // - Every change of the bank raises the revision, which tells the other instances to reload.
-// - sync, save and the poll's reload each hold the process's bank lock (bank_lock.h) from start to end.
+// - sync, save and the poll's reload each hold the process's bank lock (bank_lock.h) from start to end;
+//   the file steps of sync and save also hold the folder lock, shared with other processes.
+// - The bank holds only valid slots: every value finite, slider values inside their ranges. Rows are
+//   checked where they come in (state rows, preset files, the block itself), so the comparisons of the
+//   merge only ever see finite values.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <mutex>
 
 #include "effect/presets/bank_lock.h"
 #include "effect/tolvanek_program.h"
+#include "platform/files.h"
 #include "runtime/gmem.h"
 #include "runtime/slots.h"
 
@@ -57,6 +63,20 @@ void TOLVANEK_Program::init_user_bank() {
 }
 
 double& TOLVANEK_Program::bank_value(double index) { return *jsfx::builtins::gmem(*this, index); }
+
+double* TOLVANEK_Program::bank_slot_values(double slot) {
+    double* values = gmem ? gmem->values() : nullptr;
+    if (!values || !is_user_slot(slot)) return nullptr;
+    return values + static_cast<std::size_t>(bank_slot_address(slot));
+}
+
+void TOLVANEK_Program::free_invalid_bank_slots() {
+    for (int s = 0; s < user_slots; ++s) {
+        double* slot = bank_slot_values(s);
+        if (!slot) return;
+        if (slot[0] > 0 && !hold_slot_in_range(slot)) slot[0] = 0;
+    }
+}
 
 double TOLVANEK_Program::bank_slot_length() { return ub_len0 + ub_len1 + ub_len2 + ub_len3; }
 
@@ -114,42 +134,66 @@ double TOLVANEK_Program::bank_slot_equals_row(double local_slot, double bank_slo
     for (int g = 0; g <= 3; ++g) {
         const double local = segment_row_address(g, local_slot);
         const double bank = slot_index + segment_offset(g);
+        // A missing extension row is no part of its preset (the serialize section leaves it out): zeros.
+        const bool local_counts = g != 2 || extension_row_exists(&mem(*this, local));
+        const bool bank_counts = g != 2 || extension_row_exists(&bank_value(bank));
         const int32_t length = jsfx::script::loop_count(segment_length(g));
-        for (int32_t j = 0; j < length; ++j)
-            if (!truth(approx_equal(mem(*this, local + j), bank_value(bank + j)))) return 0;
+        for (int32_t j = 0; j < length; ++j) {
+            const double a = local_counts ? mem(*this, local + j) : 0.0;
+            const double b = bank_counts ? bank_value(bank + j) : 0.0;
+            if (!truth(approx_equal(a, b))) return 0;
+        }
     }
     return 1;
 }
 
-void TOLVANEK_Program::write_preset_file(double slot) {
-    const double slot_index = bank_slot_address(slot);
-    if (truth(bank_slot_used(slot)))
-        call_preset_save(slot, slot_index, bank_slot_length(), slot_index + ub_len0, ub_len1);
-    else
-        call_preset_save(slot, slot_index, 0, 0, 0);  // a free slot: its files are deleted
-}
-
-void TOLVANEK_Program::load_bank_from_files() {
-    if (call_preset_load(-1, 0, 0) == 0) {
+void TOLVANEK_Program::load_bank_from_files(bool folder_existed) {
+    if (folder_existed) {
         load_bank_slots_from_files();  // what a preset_load per slot gives, with one listing of the folder
     } else {
+        // A slot another process claimed meanwhile stays in the bank; the files decide at the next sync.
         for (int s = 0; s < user_slots; ++s)
-            if (truth(bank_slot_used(s))) write_preset_file(s);
+            if (truth(bank_slot_used(s))) publish_bank_slot(s, nullptr);
     }
 }
 
-void TOLVANEK_Program::sync_user_bank() {
-    std::lock_guard<std::mutex> lock(tolvanek::user_bank_mutex());
-    sync_user_bank_locked();
+namespace {
+
+bool is_folder(const std::string& folder) {
+    return !folder.empty() && jsfx::platform::entry_kind(folder) == jsfx::platform::EntryKind::directory;
 }
 
-void TOLVANEK_Program::sync_user_bank_locked() {
+// Names the folder that the file steps use while the folder lock is held.
+class LockedFolder {
+public:
+    LockedFolder(std::string& slot, const std::string& folder) : slot_(slot) { slot_ = folder; }
+    ~LockedFolder() { slot_.clear(); }
+    LockedFolder(const LockedFolder&) = delete;
+    LockedFolder& operator=(const LockedFolder&) = delete;
+
+private:
+    std::string& slot_;
+};
+
+}  // namespace
+
+void TOLVANEK_Program::sync_user_bank() {
+    std::lock_guard<std::mutex> lock(tolvanek::user_bank_mutex());
+    const std::string folder = bank_folder();
+    const bool existed = is_folder(folder);
+    const jsfx::PresetFolderLock folder_lock(folder, true);
+    const LockedFolder locked(folder_of_locked_bank, folder);
+    sync_user_bank_locked(existed);
+}
+
+void TOLVANEK_Program::sync_user_bank_locked(bool folder_existed) {
     if (ne(bank_value(ub_gmem), ub_magic)) {
         for (int s = 0; s < user_slots; ++s) bank_value(bank_slot_address(s)) = 0;
         jsfx::script::store_shared(bank_value(ub_gmem + 1), 0);
         jsfx::script::store_shared(bank_value(ub_gmem), ub_magic);
     }
-    load_bank_from_files();
+    free_invalid_bank_slots();
+    load_bank_from_files(folder_existed);
 
     const double old_slot = current_user_slot();
     double new_slot = old_slot;
@@ -162,21 +206,25 @@ void TOLVANEK_Program::sync_user_bank_locked() {
                 break;
             }
         }
-        if (match < 0) {
-            if (!truth(bank_slot_used(i))) {
-                match = i;
+        // Not in the bank: its own slot when free, else the lowest free one. A free slot whose file
+        // belongs to someone else (another process, a foreign or unreadable file) is passed over.
+        std::array<bool, user_slots> tried{};
+        while (match < 0) {
+            int m = -1;
+            if (!truth(bank_slot_used(i)) && !tried[static_cast<std::size_t>(i)]) {
+                m = i;
             } else {
-                for (int s = 0; s < user_slots; ++s) {
-                    if (!truth(bank_slot_used(s))) {
-                        match = s;
-                        break;
-                    }
-                }
+                for (int s = 0; s < user_slots && m < 0; ++s)
+                    if (!truth(bank_slot_used(s)) && !tried[static_cast<std::size_t>(s)]) m = s;
             }
-            if (match >= 0) {
-                copy_bank_slot(i, match, 1);
-                write_preset_file(match);
+            if (m < 0) break;  // the bank is full: the row is not published
+            tried[static_cast<std::size_t>(m)] = true;
+            copy_bank_slot(i, m, 1);
+            if (publish_bank_slot(m, nullptr) == jsfx::SlotWrite::slot_taken) {
+                bank_value(bank_slot_address(m)) = 0;
+                continue;
             }
+            match = m;
         }
         if (eq(old_slot, i)) new_slot = match;
     }
@@ -196,17 +244,31 @@ void TOLVANEK_Program::raise_bank_revision() {
 void TOLVANEK_Program::save_user_slot(double slot) {
     if (!is_user_slot(slot)) return;
     std::lock_guard<std::mutex> lock(tolvanek::user_bank_mutex());
-    save_user_slot_locked(slot);
+    const std::string folder = bank_folder();
+    const bool existed = is_folder(folder);
+    // A delete needs no folder: a missing one is not made for it.
+    const jsfx::PresetFolderLock folder_lock(folder, truth(user_row_used(slot)));
+    const LockedFolder locked(folder_of_locked_bank, folder);
+    save_user_slot_locked(slot, existed);
 }
 
-void TOLVANEK_Program::save_user_slot_locked(double slot) {
-    if (ne(bank_value(ub_gmem), ub_magic)) sync_user_bank_locked();
+void TOLVANEK_Program::save_user_slot_locked(double slot, bool folder_existed) {
+    if (ne(bank_value(ub_gmem), ub_magic)) sync_user_bank_locked(folder_existed);
+    free_invalid_bank_slots();
     // Another instance may have changed the bank since this one last took it over (a state read on a
     // host thread between two frames). Taking the new revision without its rows would hide that change
     // here for good, and a later save into a slot that looks free would overwrite it.
     const bool bank_moved = ne(bank_value(ub_gmem + 1), ub_seen_rev);
+    std::array<double, 86> before{};
+    if (const double* values = bank_slot_values(slot)) std::copy(values, values + before.size(), before.begin());
     copy_bank_slot(slot, slot, 1);
-    write_preset_file(slot);
+    if (publish_bank_slot(slot, before[0] > 0 ? before.data() : nullptr) == jsfx::SlotWrite::slot_taken) {
+        // The slot's file is not the one this bank knew (another process wrote it, or it is foreign):
+        // the files decide the bank again and the merge gives the local row the next free slot.
+        if (double* values = bank_slot_values(slot)) std::copy(before.begin(), before.end(), values);
+        sync_user_bank_locked(true);
+        return;
+    }
     raise_bank_revision();
     if (bank_moved)
         for (int s = 0; s < user_slots; ++s) copy_bank_slot(s, s, 0);

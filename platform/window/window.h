@@ -40,6 +40,7 @@ struct KeyEvent {
     NamedKey key = NamedKey::none;
     uint32_t character = 0;  // Unicode code point the key types (0: none)
     unsigned modifiers = 0;
+    uint8_t physical_key = 0;  // the key pressed (X keycode), the same for its release; 0: unknown
 };
 
 // One row of a pop-up menu: an entry (id >= 1), a separator or a submenu.

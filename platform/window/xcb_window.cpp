@@ -270,6 +270,7 @@ void XcbWindow::handle_key(const xcb_key_press_event_t* ev, bool down) {
     KeyEvent key;
     key.down = down;
     key.modifiers = modifier_bits(ev->state);
+    key.physical_key = ev->detail;
     if (k_.key_state) {
         // Mirror the state each event carries (forwarded events carry the host's).
         xkb_state_update_mask(k_.key_state, ev->state & 0xff, 0, 0, 0, 0, (ev->state >> 13) & 3);

@@ -23,6 +23,7 @@
 #include "runtime/gfx/hq_rasterizer.h"
 #include "runtime/gfx/key_queue.h"
 #include "runtime/gfx/raster/bitmap.h"
+#include "runtime/gfx/text/font_store.h"
 
 namespace jsfx {
 
@@ -138,6 +139,7 @@ public:
     bool vars_initialised = false;
     std::array<std::unique_ptr<raster::Bitmap>, image_count> images;
     std::shared_ptr<platform::FontLibrary> font_library;  // the font list, loaded at the first font definition
+    FontStore font_store;  // faces built so far, so that going back to a size is a look-up
     std::array<FontSlot, font_count> fonts;
     int32_t font_index = -1;  // current font slot; -1: the built-in 8 x 8 font
     KeyQueue keys;

@@ -67,9 +67,9 @@ bool rebuild_font(GfxContext& g, FontSlot& slot) {
     request.bold = slot.flags & flag_bold;
     request.italic = slot.flags & flag_italic;
     request.monochrome = slot.flags & font_flag::monochrome;
-    std::unique_ptr<platform::FontFace> face = platform::FontFace::open(g.font_library, request);
+    std::shared_ptr<GlyphFace> face = g.font_store.face_for(g.font_library, request);
     if (!face) {
-        slot.font->set_face(nullptr, 0, false);
+        slot.font->set_face(std::shared_ptr<GlyphFace>{}, 0, false);
         return false;
     }
     const uint32_t effects = (slot.flags & ~(flag_bold | flag_italic | flag_underline)) | font_flag::owns_face;

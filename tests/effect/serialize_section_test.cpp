@@ -3,6 +3,7 @@
 // and values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -91,10 +92,20 @@ TEST(SerializeSection, LegacyStreamFillsTenRowsFromOneBlock) {
     EXPECT_EQ(t.p.ab_active, 1);
     EXPECT_EQ(t.p.help_on, 0);
     EXPECT_EQ(t.p.help_lang, 1);
-    for (int i = 0; i < 24; ++i) EXPECT_EQ(mem(t.p, t.p.snaps + i), i % 12 == 0 ? 1 : i) << i;
+    // Every value is taken in held inside its slider's range (slot 9 is slider 18 minus 50).
+    auto held = [](int i) {
+        const int slot = i % 12;
+        if (slot == 0) return 1.0;
+        if (slot > 9) return static_cast<double>(i);
+        const jsfx::SliderDescriptor& row = TOLVANEK_Program::sliders[slot == 9 ? 17 : slot - 1];
+        const double offset = slot == 9 ? -50 : 0;
+        return std::clamp(static_cast<double>(i), row.minimum + offset, row.maximum + offset);
+    };
+    for (int i = 0; i < 24; ++i) EXPECT_EQ(mem(t.p, t.p.snaps + i), held(i)) << i;
     // User rows 0..7 went through the bank and came back.
     for (int row = 2; row < 10; ++row) EXPECT_EQ(t.p.snapshot_used(row), 1) << row;
-    EXPECT_EQ(mem(t.p, t.p.snaps + 12 * 9 + 5), 12 * 9 + 5);
+    EXPECT_EQ(mem(t.p, t.p.snaps + 12 * 9 + 5), 3);  // "Engine": 113 held at 3
+    EXPECT_EQ(mem(t.p, t.p.snaps + 12 * 9 + 7), 115);  // "Low cut": inside 20..500
     EXPECT_EQ(t.p.preset_current, 3);
 }
 

@@ -22,16 +22,17 @@ namespace {
 namespace fs = std::filesystem;
 using jsfx::script::mem;
 using tolvanek_test::BankFolders;
+using tolvanek_test::file_bytes;
 using tolvanek_test::PresetInstance;
+using tolvanek_test::state_of_another_session;
 
 double& bank(TOLVANEK_Program& p, double index) { return *jsfx::builtins::gmem(p, index); }
 
 // Stores the current sliders as user slot `slot`, names it and publishes it.
 void save_preset(PresetInstance& t, int slot, const std::string& name) {
-    t.p.store_snapshot(2 + slot);
-    *t.p.write_string(0) = name;
-    t.p.set_user_preset_name(slot, 0);
-    t.p.save_user_slot(slot);
+    const double current = t.p.preset_current;
+    t.save_preset(slot, name);
+    t.p.preset_current = current;
 }
 
 std::string name_of(PresetInstance& t, int slot) {
@@ -39,37 +40,20 @@ std::string name_of(PresetInstance& t, int slot) {
     return *t.p.read_string(1);
 }
 
-std::string file_bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
+// The folder's entries but the bank's lock file.
 std::vector<std::string> files_in(const fs::path& folder) {
     std::vector<std::string> out;
     std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(folder, ec)) out.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(folder, ec))
+        if (entry.path().filename() != jsfx::preset_folder_lock_name) out.push_back(entry.path().filename().string());
     std::sort(out.begin(), out.end());
     return out;
 }
 
 // A preset file as the store writes it.
 void write_preset_file(const fs::path& path, const std::vector<double>& values) {
-    fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary);
-    const uint32_t count = static_cast<uint32_t>(values.size());
-    out.write("QVRLPRE1", 8);
-    out.write(reinterpret_cast<const char*>(&count), 4);
-    out.write(reinterpret_cast<const char*>(values.data()), static_cast<std::streamsize>(values.size() * 8));
-}
-
-// The state of an instance that never joined this process's bank: one user row, Pitch `pitch` in user
-// slot `slot`, which is the current preset.
-std::string state_of_another_session(double pitch, int slot) {
-    PresetInstance other;
-    other.slider(1) = pitch;
-    other.p.store_snapshot(2 + slot);
-    other.p.preset_current = 2 + slot;
-    return other.host.save_state();
+    tolvanek_test::write_file(path, tolvanek_test::preset_bytes(values));
 }
 
 TEST(UserBank, SavingSlotZeroWritesItsPresetFile) {
@@ -343,15 +327,17 @@ TEST(UserBank, OneListingLoadsWhatALoadPerSlotLoads) {
         return v;
     };
     fill_bank();
-    for (int s = 0; s < 98; ++s)
-        if (!(t.p.call_preset_load(s, 1016 + 86 * s, 86) > 0)) bank(t.p, 1016 + 86 * s) = 0;
+    for (int s = 0; s < 98; ++s) {
+        const bool loaded = t.p.call_preset_load(s, 1016 + 86 * s, 86) > 0;
+        if (!loaded || !t.p.hold_slot_in_range(&bank(t.p, 1016 + 86 * s))) bank(t.p, 1016 + 86 * s) = 0;
+    }
     const std::vector<double> expected = bank_slots();
     fill_bank();
     t.p.load_bank_slots_from_files();
     EXPECT_EQ(bank_slots(), expected);
     EXPECT_EQ(bank(t.p, 1016 + 86 * 5 + 1), expected[86 * 5 + 1]);
     EXPECT_EQ(bank(t.p, 1016 + 86 * 2 + 20), 0);
-    EXPECT_EQ(bank(t.p, 1016 + 86 * 97 + 85), 86);
+    EXPECT_EQ(bank(t.p, 1016 + 86 * 97 + 85), 1);  // "Spread" 86 held at 1
 }
 
 TEST(UserBank, OutOfRangeSlotsChangeNothing) {

@@ -205,6 +205,50 @@ TEST(RasterTest, UnscaledOpaqueBlitIsAnExactCopy) {
     }
 }
 
+// The chunked, table-driven blit against the plain per-pixel one: every case must agree bit for bit,
+// over a destination that already holds pixels (so every blend formula reads it).
+TEST(RasterTest, ScaledBlitMatchesThePerPixelReference) {
+    const struct {
+        const char* name;
+        int src_w, src_h;
+        int dx, dy, dw, dh;
+        float sx, sy, sw, sh, alpha;
+        int flags;
+        bool opaque;
+    } cases[] = {
+        {"plate shrink, bilinear, source alpha", 300, 170, 0, 0, 135, 77, 0, 0, 300, 170, 1.0f, blit_filter | blit_source_alpha, true},
+        {"shrink of a translucent sheet", 300, 170, 3, 2, 135, 77, 0, 0, 300, 170, 1.0f, blit_filter | blit_source_alpha, false},
+        {"enlarge wider than a chunk", 300, 170, -7, -3, 610, 190, 10.5f, 4.25f, 200, 60, 1.0f, blit_filter, false},
+        {"nearest shrink", 300, 170, 1, 1, 99, 55, 0, 0, 300, 170, 1.0f, mode_copy, false},
+        {"nearest enlarge with source alpha", 300, 170, 0, 0, 400, 180, 20, 20, 133, 60, 1.0f, blit_source_alpha, false},
+        {"half alpha", 300, 170, 0, 0, 150, 85, 0, 0, 300, 170, 0.5f, blit_filter | blit_source_alpha, true},
+        {"add", 300, 170, 5, 5, 150, 85, 0, 0, 300, 170, 1.0f, mode_add | blit_filter, false},
+        {"multiply, source alpha", 300, 170, 0, 0, 150, 85, 0, 0, 300, 170, 0.75f, mode_multiply | blit_filter | blit_source_alpha, false},
+        {"hsv", 300, 170, 0, 0, 90, 60, 30, 30, 200, 100, 1.0f, mode_hsv | blit_filter, false},
+        {"source partly outside", 300, 170, -20, 10, 300, 120, -40.5f, -10, 280, 150, 1.0f, blit_filter | blit_source_alpha, false},
+        {"unscaled on whole pixels", 300, 170, 12, -4, 300, 170, 0, 0, 300, 170, 1.0f, blit_source_alpha, false},
+        {"unscaled, sub-pixel source", 300, 170, 0, 0, 280, 150, 0.5f, 0.25f, 280, 150, 1.0f, blit_filter, false},
+        {"one pixel wide", 300, 170, 40, 40, 1, 90, 100, 0, 1, 170, 1.0f, blit_filter, false},
+        {"destination mostly off the target", 300, 170, 600, 300, 100, 100, 0, 0, 100, 100, 1.0f, blit_filter, false},
+        {"a source one pixel wide", 1, 20, 0, 0, 30, 40, 0, 0, 1, 20, 1.0f, blit_filter | blit_source_alpha, false},
+        {"a source two pixels wide", 2, 20, 0, 0, 30, 40, 0, 0, 2, 20, 1.0f, blit_filter, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bitmap src(c.src_w, c.src_h);
+        fill_from(src, pattern(c.src_w, c.src_h, c.opaque));
+        Bitmap fast(640, 360), slow(640, 360);
+        fill_from(fast, pattern(640, 360, false));
+        fill_from(slow, pattern(640, 360, false));
+        scaled_blit(fast.surface(), src.surface(), c.dx, c.dy, c.dw, c.dh, c.sx, c.sy, c.sw, c.sh, c.alpha, c.flags);
+        scaled_blit_reference(slow.surface(), src.surface(), c.dx, c.dy, c.dw, c.dh, c.sx, c.sy, c.sw, c.sh, c.alpha,
+                              c.flags);
+        int differ = 0;
+        for (int i = 0; i < 640 * 360; ++i) differ += fast.bits()[i] != slow.bits()[i];
+        EXPECT_EQ(differ, 0);
+    }
+}
+
 TEST(RasterTest, NearestDoublingRepeatsEachPixel) {
     Bitmap src(2, 2), dst(4, 4);
     const std::vector<Pixel> px = {0xFF000001, 0xFF000002, 0xFF000003, 0xFF000004};

@@ -301,6 +301,44 @@ TEST_F(PlatformTextTest, GlyphsAreCachedAfterTheFirstDraw) {
     EXPECT_EQ(std::vector<raster::Pixel>(g.framebuffer_bits(), g.framebuffer_bits() + 200 * 60), first);
 }
 
+// A slot that switches between sizes every frame (as the face's display font does) must find a size it
+// had before already built: same glyphs, same pixels, still counted as a redefinition by the cache.
+TEST_F(PlatformTextTest, GoingBackToASizeFindsItBuilt) {
+    const double s = text(3, "Sizes 21/12");
+    const auto draw = [&] {
+        wipe();
+        p.gfx_x = 0, p.gfx_y = 0;
+        call(gfx_drawstr, p, {s});
+        return std::vector<raster::Pixel>(g.framebuffer_bits(), g.framebuffer_bits() + 200 * 60);
+    };
+    use("Futura", 21);
+    const platform::FontFace* at_21 = g.fonts[0].font->face();
+    const std::vector<raster::Pixel> first = draw();
+    const std::size_t glyphs = g.fonts[0].font->cached_glyphs();
+    use("Futura", 12);
+    EXPECT_NE(g.fonts[0].font->face(), at_21);
+    draw();
+    const uint64_t generation = g.cache.font_generation;
+    use("Futura", 21);
+    EXPECT_EQ(g.cache.font_generation, generation + 1);  // a redefinition all the same
+    EXPECT_EQ(g.fonts[0].font->face(), at_21);
+    EXPECT_EQ(g.fonts[0].font->cached_glyphs(), glyphs);
+    EXPECT_EQ(draw(), first);
+    // Another slot asking for the same face and size shares it, whatever its effect flags.
+    ASSERT_EQ(call(gfx_setfont, p, {2, text(9, "Futura"), 21, letters("s")}), 1.0);
+    EXPECT_EQ(g.fonts[1].font->face(), at_21);
+    EXPECT_EQ(g.font_store.size(), 2u);
+    // Many sizes keep the store bounded; a face the store let go still serves the slot that holds it.
+    use("Arial", 30);
+    const platform::FontFace* held = g.fonts[0].font->face();
+    for (int size = 6; size < 6 + 2 * static_cast<int>(FontStore::capacity); ++size)
+        ASSERT_EQ(call(gfx_setfont, p, {3, text(9, "Arial"), static_cast<double>(size)}), 1.0);
+    EXPECT_EQ(g.font_store.size(), FontStore::capacity);
+    ASSERT_EQ(call(gfx_setfont, p, {1}), 1.0);
+    EXPECT_EQ(g.fonts[0].font->face(), held);
+    EXPECT_GT(measure(text(3, "Still drawn")).width, 30.0);
+}
+
 TEST_F(PlatformTextTest, AlignedAndClippedInItsBox) {
     use("Arial", 16);
     p.gfx_x = 10, p.gfx_y = 5;

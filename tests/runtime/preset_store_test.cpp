@@ -54,11 +54,12 @@ protected:
     double load(double slot, double offset, double max_count) {
         return call(p, b::preset_load, {slot, offset, max_count});
     }
+    // The folder's entries but the folder lock's file.
     std::set<std::string> files() const {
         std::set<std::string> names;
         std::error_code ec;
         for (fs::directory_iterator it(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
-            names.insert(it->path().filename().string());
+            if (it->path().filename() != jsfx::preset_folder_lock_name) names.insert(it->path().filename().string());
         return names;
     }
     static std::string bytes_of(const fs::path& path) {
@@ -120,18 +121,22 @@ TEST_F(PresetStore, NamesAreCleanedAndARenameReplacesTheOldName) {
     EXPECT_EQ(files(), std::set<std::string>{"01 H.qvpreset"});
 }
 
-TEST_F(PresetStore, DeleteRemovesEveryFileOfTheSlot) {
+TEST_F(PresetStore, DeleteRemovesEveryPresetFileOfTheSlot) {
+    const std::string empty_preset("QVRLPRE1\0\0\0\0", 12);
     EXPECT_EQ(save(0, 0, 0), 1);  // no folder yet: nothing to remove
-    write_bytes(folder / "01 My.qvpreset", "x");
-    write_bytes(folder / "01 Other.qvpreset", "y");
-    write_bytes(folder / "02 Keep.qvpreset", "z");
+    write_bytes(folder / "01 My.qvpreset", empty_preset);
+    write_bytes(folder / "01 Other.qvpreset", empty_preset);
+    write_bytes(folder / "02 Keep.qvpreset", empty_preset);
     write_bytes(folder / "01 .qvpreset", "not a preset name");
     EXPECT_EQ(save(0, 0, 0), 1);
     EXPECT_EQ(files(), (std::set<std::string>{"02 Keep.qvpreset", "01 .qvpreset"}));
 
-    // Something of the slot's name that cannot be removed: the delete reports it.
+    // Something of the slot's name that is no preset file is not ours to remove: the delete reports it.
     fs::create_directories(folder / "01 Stuck.qvpreset" / "inside");
+    write_bytes(folder / "01 Foreign.qvpreset", "x");
     EXPECT_EQ(save(0, 0, 0), 0);
+    EXPECT_EQ(bytes_of(folder / "01 Foreign.qvpreset"), "x");
+    EXPECT_TRUE(fs::is_directory(folder / "01 Stuck.qvpreset" / "inside"));
 }
 
 TEST_F(PresetStore, LoadZeroFillsAndPassesOverBadFiles) {

@@ -49,6 +49,37 @@ TEST(ViewKeys, CaptureDecidesCaseAndConsumption) {
     EXPECT_TRUE(g.keys.empty());
 }
 
+// A key let go after the modifier it was pressed with types another character on release; the one
+// it pressed is the one that stops being held.
+TEST(ViewKeys, ReleaseLetsGoOfTheCodeThePhysicalKeyPressed) {
+    struct Case {
+        uint32_t pressed, released;  // characters of the press and of the release
+        unsigned modifiers;          // held at the press only
+        uint8_t physical_key;
+        int32_t held_code;
+    };
+    const Case cases[] = {
+        {'L', 'l', jsfx::platform::modifier::shift, 46, 76},
+        {'!', '1', jsfx::platform::modifier::shift, 10, 33},
+        {'l', 'L', 0, 46, 108},
+    };
+    for (const Case& c : cases) {
+        ViewRig rig;
+        rig.program().gfx_hq_keys = 1;
+        jsfx::GfxContext& g = rig.pair.shared().gfx;
+        rig.view.on_key(KeyEvent{true, NamedKey::none, c.pressed, c.modifiers, c.physical_key});
+        EXPECT_EQ(g.held_keys.count(c.held_code), 1u) << c.held_code;
+        rig.view.on_key(KeyEvent{false, NamedKey::none, c.released, 0, c.physical_key});
+        EXPECT_TRUE(g.held_keys.empty()) << c.held_code;
+    }
+    // Without the physical key (a host's key call) the release names the key itself.
+    ViewRig rig;
+    jsfx::GfxContext& g = rig.pair.shared().gfx;
+    rig.view.on_key(KeyEvent{true, NamedKey::none, 'a', 0, 0});
+    rig.view.on_key(KeyEvent{false, NamedKey::none, 'b', 0, 0});
+    EXPECT_EQ(g.held_keys.count(97), 1u);
+}
+
 // One line per item: id, flags, label; submenus indented.
 void describe(const std::vector<MenuItem>& items, std::string indent, std::vector<std::string>& out) {
     for (const MenuItem& m : items) {

@@ -18,12 +18,10 @@ double begin_name_edit(double slot);
 // Closes the editor and marks its slot for the store step at the end of the frame.
 void commit_name_edit();
 // The store step: names the marked slot (an empty name becomes "User <slot + 1>"), stores the settings
-// into it, makes it current and saves it. An editor opened on a free slot (`name_edit_new`) first takes
-// the bank's files over; when another pedal has filled that slot meanwhile, the next free slot is used,
-// and with none free nothing is stored.
+// into it, makes it current and saves it. An editor opened on a free slot (`name_edit_new`) first
+// synchronises with the bank and its files; when another pedal has filled that slot meanwhile, the next
+// free slot is used, and with none free nothing is stored.
 void store_named_preset();
-// `#name_edit` (or "User <slot + 1>") as the slot's name, the settings into its row, the slot current.
-void name_and_store_slot(double slot);
 void caret_to_end();
 // One key code of the queue applied to `str`, whose byte length stays below `limit`.
 void edit_name_key(double str, double key, double limit);

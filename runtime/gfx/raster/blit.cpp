@@ -3,11 +3,14 @@
 // Each destination row is sampled into a small buffer and blended with the mode's source span, so the
 // mode is chosen once per call and the blend loop runs per span.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #include "runtime/gfx/raster/blend.h"
+#include "runtime/gfx/raster/blend_ops.h"
 #include "runtime/gfx/raster/raster.h"
 
 namespace jsfx::raster {
@@ -99,69 +102,218 @@ bool dest_ok(int dx, int dy, int dw, int dh) {
 
 }  // namespace
 
-void scaled_blit(const Surface& dst, const Surface& src, int dx, int dy, int dw, int dh, float sx, float sy, float sw,
-                 float sh, float alpha, int flags) {
+namespace {
+
+// Where a scaled blit lands and how it walks the source, worked out once per call: the destination
+// columns c0..c1 and rows r0..r1 it writes, and the source position of each in 16.16 fixed point.
+struct ScaledPlan {
     SourceWindow win;
-    if (dst.empty() || !dest_ok(dx, dy, dw, dh) || !source_window(src, sx, sy, sw, sh, win)) return;
-    const uint32_t weight = weight_of(alpha);
-    if (weight == 0) return;
+    int c0, c1, r0, r1;
+    uint32_t weight;
+    bool filter;
+    bool source_alpha;
+    int mode;
+    bool whole;        // an unscaled copy on whole pixels: rows are copied pixel for pixel
+    int whole_col;     // the source column of destination column c0 in that case
+    int64_t fu0, du;   // source x of column c0 and its step per column
+    float sx, sy;
+    int dy;
+    double ky, half;
+
+    // The source row position of destination row y (already moved back half a pixel when filtering).
+    int64_t row_position(int y) const { return to_fixed(sy + (y + 0.5 - dy) / ky - half); }
+};
+
+bool plan_scaled_blit(const Surface& dst, const Surface& src, int dx, int dy, int dw, int dh, float sx, float sy,
+                      float sw, float sh, float alpha, int flags, ScaledPlan& plan) {
+    SourceWindow& win = plan.win;
+    if (dst.empty() || !dest_ok(dx, dy, dw, dh) || !source_window(src, sx, sy, sw, sh, win)) return false;
+    plan.weight = weight_of(alpha);
+    if (plan.weight == 0) return false;
     const double kx = dw / double{sw}, ky = dh / double{sh};  // destination pixels per source pixel
     // Destination columns and rows whose centres come from inside the clipped source rectangle.
     const double fx0 = dx + (win.x0 - sx) * kx, fx1 = dx + (win.x1 - sx) * kx;
     const double fy0 = dy + (win.y0 - sy) * ky, fy1 = dy + (win.y1 - sy) * ky;
-    const int c0 = std::max(0, to_index(std::ceil(fx0 - 0.5))), c1 = std::min(dst.width, to_index(std::ceil(fx1 - 0.5)));
-    const int r0 = std::max(0, to_index(std::ceil(fy0 - 0.5))), r1 = std::min(dst.height, to_index(std::ceil(fy1 - 0.5)));
-    if (c1 <= c0 || r1 <= r0) return;
-    const bool filter = (flags & blit_filter) != 0;
-    const SourceSpan blend = source_span(mode_of(flags), (flags & blit_source_alpha) != 0);
+    plan.c0 = std::max(0, to_index(std::ceil(fx0 - 0.5)));
+    plan.c1 = std::min(dst.width, to_index(std::ceil(fx1 - 0.5)));
+    plan.r0 = std::max(0, to_index(std::ceil(fy0 - 0.5)));
+    plan.r1 = std::min(dst.height, to_index(std::ceil(fy1 - 0.5)));
+    if (plan.c1 <= plan.c0 || plan.r1 <= plan.r0) return false;
+    plan.filter = (flags & blit_filter) != 0;
+    plan.source_alpha = (flags & blit_source_alpha) != 0;
+    plan.mode = mode_of(flags);
+    plan.half = plan.filter ? 0.5 : 0.0;  // bilinear weights are taken half a pixel back
+    plan.sx = sx, plan.sy = sy, plan.dy = dy, plan.ky = ky;
+    plan.du = to_fixed(1.0 / kx);
+    plan.fu0 = to_fixed(sx + (plan.c0 + 0.5 - dx) / kx - plan.half);
+    plan.whole_col = static_cast<int>(sx) + (plan.c0 - dx);
+    plan.whole = dw == sw && dh == sh && sx == std::floor(sx) && sy == std::floor(sy) && plan.whole_col >= win.ix0 &&
+                 plan.whole_col + (plan.c1 - plan.c0) - 1 <= win.ix1;
+    return true;
+}
 
-    // An unscaled copy on whole pixels reads the source pixel for pixel.
-    const bool whole = dw == sw && dh == sh && sx == std::floor(sx) && sy == std::floor(sy);
-    Pixel buffer[chunk];
-    const double half = filter ? 0.5 : 0.0;  // bilinear weights are taken half a pixel back
-    const int64_t du = to_fixed(1.0 / kx);
-    const auto run = [&](auto filtered) {
-        constexpr bool F = decltype(filtered)::value;
-        for (int y = r0; y < r1; ++y) {
-            Pixel* out = dst.row(y);
-            const double v = sy + (y + 0.5 - dy) / ky;
-            if (whole) {
-                const int srow = std::clamp(static_cast<int>(std::floor(v)), win.iy0, win.iy1);
-                const int scol = static_cast<int>(sx) + (c0 - dx);
-                if (scol >= win.ix0 && scol + (c1 - c0) - 1 <= win.ix1) {
-                    blend(out + c0, src.row(srow) + scol, c1 - c0, weight);
-                    continue;
-                }
-            }
-            const int64_t fv = to_fixed(v - half);
-            int64_t fu = to_fixed(sx + (c0 + 0.5 - dx) / kx - half);
-            // The two source rows and the vertical weight are the same for the whole row.
-            const int yi = static_cast<int>(fv >> 16);
-            const Pixel* top = src.row(std::clamp(yi, win.iy0, win.iy1));
-            const Pixel* bottom = src.row(std::clamp(yi + 1, win.iy0, win.iy1));
-            const uint32_t fy = static_cast<uint32_t>(fv >> 8) & 255u;
-            for (int x = c0; x < c1; x += chunk) {
-                const int n = std::min(chunk, c1 - x);
-                if constexpr (F) {
-                    for (int i = 0; i < n; ++i, fu += du) {
-                        const int xi = static_cast<int>(fu >> 16);
-                        const uint32_t fx = static_cast<uint32_t>(fu >> 8) & 255u;
-                        const int xa = std::clamp(xi, win.ix0, win.ix1), xb = std::clamp(xi + 1, win.ix0, win.ix1);
-                        const uint64_t upper = lerp_wide(widen(top[xa]), widen(top[xb]), fx);
-                        buffer[i] = fy ? narrow(lerp_wide(upper, lerp_wide(widen(bottom[xa]), widen(bottom[xb]), fx), fy))
-                                       : narrow(upper);
-                    }
-                } else {
-                    for (int i = 0; i < n; ++i, fu += du) buffer[i] = top[std::clamp(static_cast<int>(fu >> 16), win.ix0, win.ix1)];
-                }
-                blend(out + x, buffer, n, weight);
-            }
+// The source row an unscaled copy reads for destination row y.
+inline const Pixel* whole_row(const Surface& src, const ScaledPlan& plan, int y) {
+    const double v = plan.sy + (y + 0.5 - plan.dy) / plan.ky;
+    return src.row(std::clamp(static_cast<int>(std::floor(v)), plan.win.iy0, plan.win.iy1)) + plan.whole_col;
+}
+
+// The two source rows and the vertical weight of destination row y.
+struct SourceRows {
+    const Pixel* top;
+    const Pixel* bottom;
+    uint32_t fy;
+};
+inline SourceRows source_rows(const Surface& src, const ScaledPlan& plan, int y) {
+    const int64_t fv = plan.row_position(y);
+    const int yi = static_cast<int>(fv >> 16);
+    return {src.row(std::clamp(yi, plan.win.iy0, plan.win.iy1)), src.row(std::clamp(yi + 1, plan.win.iy0, plan.win.iy1)),
+            static_cast<uint32_t>(fv >> 8) & 255u};
+}
+
+// Blends n sampled pixels of a plain copy at full weight, where most are opaque and are simply stored.
+template <bool SourceAlpha>
+inline void store_copy(Pixel* d, const Pixel* s, int n) {
+    for (int i = 0; i < n; ++i) {
+        const Pixel p = s[i];
+        if (!SourceAlpha) {
+            d[i] = p;
+            continue;
         }
+        const uint32_t a = p >> 24;
+        if (a == 255u)
+            d[i] = p;
+        else if (a)
+            d[i] = ops::CopyOp::apply(d[i], p, scale_weight(256u, a));
+    }
+}
+
+// Bilinear sampling four channels at a time in 16-bit lanes (what lerp_wide does, two pixels per
+// register): a pair of neighbouring source pixels is loaded at once and weighed by (256 - f, f), so a
+// column whose right neighbour is clamped to itself is given a pair and weights that read the pixel alone.
+// Weights sum to 256, so a weighed sum is at most 255 * 256 and never leaves its lane.
+static_assert(std::endian::native == std::endian::little, "a byte followed by a zero byte reads as that byte");
+using Lanes = uint16_t __attribute__((vector_size(16)));  // two pixels, blue green red alpha each
+using Bytes = uint8_t __attribute__((vector_size(8)));
+using Bytes16 = uint8_t __attribute__((vector_size(16)));
+using Words = uint64_t __attribute__((vector_size(16)));
+
+[[gnu::always_inline]] inline Lanes load_pair(const Pixel* p) {
+    uint64_t two;
+    std::memcpy(&two, p, sizeof two);
+    const Bytes16 b = reinterpret_cast<Bytes16>(Words{two, 0});
+    // Each byte followed by a zero byte: the byte as a 16-bit lane (one unpack instruction).
+    const Bytes16 spread = __builtin_shufflevector(b, Bytes16{}, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+    return reinterpret_cast<Lanes>(spread);
+}
+[[gnu::always_inline]] inline Lanes pair_weights(uint32_t f) {
+    const auto g = static_cast<uint16_t>(256u - f), h = static_cast<uint16_t>(f);
+    return Lanes{g, g, g, g, h, h, h, h};
+}
+[[gnu::always_inline]] inline Lanes broadcast(uint32_t w) {
+    const auto v = static_cast<uint16_t>(w);
+    return Lanes{v, v, v, v, v, v, v, v};
+}
+// (first pixel * weight + second pixel * weight) >> 8 of two weighed pairs, side by side: a's in the low
+// four lanes, b's in the high four.
+[[gnu::always_inline]] inline Lanes fold(Lanes a, Lanes b) {
+    return (__builtin_shufflevector(a, b, 0, 1, 2, 3, 8, 9, 10, 11) + __builtin_shufflevector(a, b, 4, 5, 6, 7, 12, 13, 14, 15)) >> 8;
+}
+// Two neighbouring destination pixels: their source pairs at base0 and base1 in both rows, each pair
+// weighed by its horizontal weights, then the upper and lower results by the vertical ones.
+[[gnu::always_inline]] inline void bilinear2(const Pixel* top, const Pixel* bottom, int base0, int base1, Lanes wx0,
+                                             Lanes wx1, Lanes w_top, Lanes w_bottom, Pixel* out) {
+    const Lanes upper = fold(load_pair(top + base0) * wx0, load_pair(top + base1) * wx1);
+    const Lanes lower = fold(load_pair(bottom + base0) * wx0, load_pair(bottom + base1) * wx1);
+    const Bytes both = __builtin_convertvector((upper * w_top + lower * w_bottom) >> 8, Bytes);
+    std::memcpy(out, &both, sizeof both);
+}
+
+}  // namespace
+
+void scaled_blit_reference(const Surface& dst, const Surface& src, int dx, int dy, int dw, int dh, float sx,
+                           float sy, float sw, float sh, float alpha, int flags) {
+    ScaledPlan plan;
+    if (!plan_scaled_blit(dst, src, dx, dy, dw, dh, sx, sy, sw, sh, alpha, flags, plan)) return;
+    const SourceSpan blend = source_span(plan.mode, plan.source_alpha);
+    const int n = plan.c1 - plan.c0;
+    for (int y = plan.r0; y < plan.r1; ++y) {
+        Pixel* out = dst.row(y) + plan.c0;
+        if (plan.whole) {
+            blend(out, whole_row(src, plan, y), n, plan.weight);
+            continue;
+        }
+        const int64_t fv = plan.row_position(y);
+        for (int i = 0; i < n; ++i) {
+            const int64_t fu = plan.fu0 + i * plan.du;
+            const Pixel p = plan.filter ? sample<true>(src, plan.win, fu, fv) : sample<false>(src, plan.win, fu, fv);
+            blend(out + i, &p, 1, plan.weight);
+        }
+    }
+}
+
+void scaled_blit(const Surface& dst, const Surface& src, int dx, int dy, int dw, int dh, float sx, float sy, float sw,
+                 float sh, float alpha, int flags) {
+    ScaledPlan plan;
+    if (!plan_scaled_blit(dst, src, dx, dy, dw, dh, sx, sy, sw, sh, alpha, flags, plan)) return;
+    const SourceSpan blend = source_span(plan.mode, plan.source_alpha);
+    // A plain copy at full weight stores its pixels (blending only the translucent ones).
+    const bool plain = plan.mode == mode_copy && plan.weight == 256u;
+    const auto put = [&](Pixel* out, const Pixel* s, int n) {
+        if (!plain)
+            blend(out, s, n, plan.weight);
+        else if (plan.source_alpha)
+            store_copy<true>(out, s, n);
+        else
+            store_copy<false>(out, s, n);
     };
-    if (filter)
-        run(std::true_type{});
-    else
-        run(std::false_type{});
+    if (plan.filter && src.width < 2 && !plan.whole) {  // no pair of neighbours to load
+        scaled_blit_reference(dst, src, dx, dy, dw, dh, sx, sy, sw, sh, alpha, flags);
+        return;
+    }
+    if (plan.whole) {
+        for (int y = plan.r0; y < plan.r1; ++y) put(dst.row(y) + plan.c0, whole_row(src, plan, y), plan.c1 - plan.c0);
+        return;
+    }
+    // Columns are taken in chunks: each chunk's source columns and horizontal weights are worked out once
+    // and serve every row.
+    Pixel buffer[chunk + 1];  // room for the pair written for the last of an odd count
+    int32_t left[chunk];  // source column of each destination column (nearest), or of its pair (bilinear)
+    Lanes weight_x[chunk];
+    const SourceWindow& win = plan.win;
+    for (int x = plan.c0; x < plan.c1; x += chunk) {
+        const int n = std::min(chunk, plan.c1 - x);
+        int64_t fu = plan.fu0 + static_cast<int64_t>(x - plan.c0) * plan.du;
+        for (int i = 0; i < n; ++i, fu += plan.du) {
+            const int xi = static_cast<int>(fu >> 16);
+            const int a = std::clamp(xi, win.ix0, win.ix1), b = std::clamp(xi + 1, win.ix0, win.ix1);
+            left[i] = a;
+            if (!plan.filter)
+                continue;
+            if (b == a + 1)
+                weight_x[i] = pair_weights(static_cast<uint32_t>(fu >> 8) & 255u);
+            else if (a + 1 < src.width)
+                weight_x[i] = pair_weights(0);  // the pixel and its unused right neighbour
+            else
+                left[i] = a - 1, weight_x[i] = pair_weights(256);  // the unused left neighbour and the pixel
+        }
+        for (int y = plan.r0; y < plan.r1; ++y) {
+            const SourceRows rows = source_rows(src, plan, y);
+            if (!plan.filter) {
+                for (int i = 0; i < n; ++i) buffer[i] = rows.top[left[i]];
+            } else {
+                const Lanes w_top = broadcast(256u - rows.fy), w_bottom = broadcast(rows.fy);
+                int i = 0;
+                for (; i + 1 < n; i += 2)
+                    bilinear2(rows.top, rows.bottom, left[i], left[i + 1], weight_x[i], weight_x[i + 1], w_top,
+                              w_bottom, buffer + i);
+                if (i < n)  // the last of an odd count, paired with itself
+                    bilinear2(rows.top, rows.bottom, left[i], left[i], weight_x[i], weight_x[i], w_top, w_bottom,
+                              buffer + i);
+            }
+            put(dst.row(y) + x, buffer, n);
+        }
+    }
 }
 
 void rotated_blit(const Surface& dst, const Surface& src, int dx, int dy, int dw, int dh, float sx, float sy, float sw,

@@ -69,6 +69,10 @@ void put_pixel(const Surface& s, int x, int y, Pixel color, float alpha, int mod
 // pixel centres, so a blit at scale 1 on whole pixels copies pixel for pixel.
 void scaled_blit(const Surface& dst, const Surface& src, int dx, int dy, int dw, int dh, float sx, float sy,
                  float sw, float sh, float alpha, int flags);
+// The same copy one pixel at a time, every position worked out afresh: what scaled_blit must match bit for
+// bit (tests and benchmarks compare the two).
+void scaled_blit_reference(const Surface& dst, const Surface& src, int dx, int dy, int dw, int dh, float sx,
+                           float sy, float sw, float sh, float alpha, int flags);
 // As scaled_blit, then turned by `angle` radians (clockwise on screen) about the destination rectangle's
 // centre moved by (rot_x, rot_y); only points that come from inside the source rectangle are drawn.
 void rotated_blit(const Surface& dst, const Surface& src, int dx, int dy, int dw, int dh, float sx, float sy,

@@ -43,26 +43,22 @@ uint32_t next_codepoint(const char* text, int length, int& i) {
     return cp;
 }
 
-void CachedFont::set_face(std::unique_ptr<platform::FontFace> face, uint32_t flags, bool underline) {
+void CachedFont::set_face(std::shared_ptr<GlyphFace> face, uint32_t flags, bool underline) {
     face_ = std::move(face);
     flags_ = flags;
     underline_ = underline;
-    glyphs_.clear();
-    ascii_.fill(nullptr);
 }
 
-const CachedFont::Glyph* CachedFont::glyph(uint32_t cp) {
-    if (cp < 128 && ascii_[cp]) return ascii_[cp];
-    if (const auto it = glyphs_.find(cp); it != glyphs_.end()) return &it->second;
-    if (!face_) return nullptr;
-    try {
-        Glyph& g = glyphs_[cp];
-        g.ok = face_->render(cp, g.image);
-        if (cp < 128) ascii_[cp] = &g;
-        return &g;
-    } catch (const std::bad_alloc&) {
-        return nullptr;
+void CachedFont::set_face(std::unique_ptr<platform::FontFace> face, uint32_t flags, bool underline) {
+    std::shared_ptr<GlyphFace> own;
+    if (face) {
+        try {
+            own = std::make_shared<GlyphFace>(std::move(face));
+        } catch (const std::bad_alloc&) {
+            // Left without a face: text in it draws nothing, as with a face that could not be opened.
+        }
     }
+    set_face(std::move(own), flags, underline);
 }
 
 int CachedFont::measure(const char* text, int length) {
@@ -70,7 +66,7 @@ int CachedFont::measure(const char* text, int length) {
     for (int i = 0; i < length;) {
         const uint32_t cp = next_codepoint(text, length, i);
         if (cp < 32) continue;
-        if (const Glyph* g = glyph(cp); g && g->ok) width += g->image.advance;
+        if (const GlyphFace::Glyph* g = glyph(cp); g && g->ok) width += g->image.advance;
     }
     return width;
 }
@@ -80,7 +76,7 @@ void CachedFont::draw_glyphs(const raster::Surface& s, const char* text, int len
     for (int i = 0; i < length;) {
         const uint32_t cp = next_codepoint(text, length, i);
         if (cp < 32) continue;
-        const Glyph* g = glyph(cp);
+        const GlyphFace::Glyph* g = glyph(cp);
         if (!g || !g->ok) continue;
         const platform::GlyphImage& im = g->image;
         if (!im.coverage.empty())
@@ -92,7 +88,7 @@ void CachedFont::draw_glyphs(const raster::Surface& s, const char* text, int len
 
 int CachedFont::draw_text(const raster::Surface& target, const char* text, int length, TextRect& box, unsigned flags) {
     if (!face_) return 0;
-    const int height = face_->line_height();
+    const int height = face_->face().line_height();
     const int width = measure(text, length);
     if (flags & text_flag::calc_rect) {
         box.right = box.left + width;
@@ -117,7 +113,7 @@ int CachedFont::draw_text(const raster::Surface& target, const char* text, int l
         if (s.empty()) return height;
         ox = std::max(box.left, 0), oy = std::max(box.top, 0);
     }
-    const int baseline = y - oy + face_->ascent();
+    const int baseline = y - oy + face_->face().ascent();
     const int left = x - ox;
     if (flags_ & font_flag::outline)
         for (int dy = -1; dy <= 1; ++dy)
@@ -126,7 +122,7 @@ int CachedFont::draw_text(const raster::Surface& target, const char* text, int l
     if (flags_ & font_flag::shadow) draw_glyphs(s, text, length, left + 1, baseline + 1, color_ & 0xFF000000u);
     draw_glyphs(s, text, length, left, baseline, color_);
     if (underline_)
-        raster::fill_rect(s, left, baseline + face_->underline_offset(), width, face_->underline_thickness(), color_,
+        raster::fill_rect(s, left, baseline + face_->face().underline_offset(), width, face_->face().underline_thickness(), color_,
                           alpha_, mode_);
     return height;
 }

@@ -1,19 +1,19 @@
-// jsfx::CachedFont: a platform font face with a glyph cache, measured and drawn one line at a time.
+// jsfx::CachedFont: a platform font face with its glyph cache (a GlyphFace, possibly shared with other
+// slots), measured and drawn one line at a time with the slot's effects.
 //
 // Invariants:
-// - Glyphs are rendered once per code point and kept until the face changes; after warm-up, measuring
-//   and drawing make no font-library call and allocate nothing.
+// - Glyphs are rendered once per code point and kept with the face; after warm-up, measuring and drawing
+//   make no font-library call and allocate nothing.
 // - Control characters (below U+0020) have no width and draw nothing; bytes that are not UTF-8 draw as
 //   U+FFFD.
 // - No function throws: a glyph that cannot be rendered or cached is left out.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 
 #include "platform/fonts.h"
+#include "runtime/gfx/text/font_store.h"
 #include "runtime/gfx/raster/bitmap.h"
 
 namespace jsfx {
@@ -53,11 +53,13 @@ public:
     CachedFont(const CachedFont&) = delete;
     CachedFont& operator=(const CachedFont&) = delete;
 
-    // Takes the face (owned from now on) and the effect flags; drops every cached glyph.
+    // Takes the face with its glyphs (null: none) and the effect flags.
+    void set_face(std::shared_ptr<GlyphFace> face, uint32_t flags, bool underline);
+    // Takes a face of its own (null: none), with glyphs of its own.
     void set_face(std::unique_ptr<platform::FontFace> face, uint32_t flags, bool underline);
     bool has_face() const { return face_ != nullptr; }
-    int line_height() const { return face_ ? face_->line_height() : 0; }
-    const platform::FontFace* face() const { return face_.get(); }
+    int line_height() const { return face_ ? face_->face().line_height() : 0; }
+    const platform::FontFace* face() const { return face_ ? &face_->face() : nullptr; }
 
     void set_text_color(raster::Pixel color) { color_ = color; }
     void set_combine_mode(int mode, float alpha) { mode_ = mode, alpha_ = alpha; }
@@ -70,24 +72,18 @@ public:
     int draw_text(const raster::Surface& target, const char* text, int length, TextRect& box, unsigned flags);
 
     // Glyphs rendered so far (for tests of the cache).
-    std::size_t cached_glyphs() const { return glyphs_.size(); }
+    std::size_t cached_glyphs() const { return face_ ? face_->glyph_count() : 0; }
 
 private:
-    struct Glyph {
-        platform::GlyphImage image;
-        bool ok = false;
-    };
-    const Glyph* glyph(uint32_t codepoint);
+    const GlyphFace::Glyph* glyph(uint32_t codepoint) { return face_ ? face_->glyph(codepoint) : nullptr; }
     void draw_glyphs(const raster::Surface& s, const char* text, int length, int x, int baseline, raster::Pixel color);
 
-    std::unique_ptr<platform::FontFace> face_;
+    std::shared_ptr<GlyphFace> face_;
     uint32_t flags_ = 0;
     bool underline_ = false;
     raster::Pixel color_ = 0xFFFFFFFF;
     int mode_ = 0;
     float alpha_ = 1.0f;
-    std::unordered_map<uint32_t, Glyph> glyphs_;
-    std::array<const Glyph*, 128> ascii_{};
 };
 
 // The next code point of UTF-8 text at text[i] (i advanced past it); U+FFFD for a malformed sequence.

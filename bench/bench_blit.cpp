@@ -1,0 +1,39 @@
+// The plate's blit on its own: the 1024 x 1536 sheet scaled onto the two face sizes (bilinear, source
+// alpha, copy), beside the plain per-pixel form it must match.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+
+#include "runtime/gfx/raster/bitmap.h"
+#include "runtime/gfx/raster/blend.h"
+#include "runtime/gfx/raster/raster.h"
+
+namespace {
+
+using namespace jsfx::raster;
+
+void fill_opaque(Bitmap& b) {
+    uint32_t seed = 7;
+    for (int i = 0; i < b.width() * b.height(); ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        b.bits()[i] = seed | 0xFF000000u;
+    }
+}
+
+template <auto Blit>
+void BM_PlateBlit(benchmark::State& state) {
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    Bitmap src(1024, 1536), dst(w, h);
+    fill_opaque(src);
+    for (auto _ : state) {
+        Blit(dst.surface(), src.surface(), 0, 0, w, h, 0.0f, 0.0f, 1024.0f, 1536.0f, 1.0f,
+             mode_copy | blit_filter | blit_source_alpha);
+        benchmark::DoNotOptimize(dst.bits()[1000]);
+    }
+}
+BENCHMARK(BM_PlateBlit<scaled_blit>)->Args({460, 690})->Args({1024, 1536})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlateBlit<scaled_blit_reference>)->Args({460, 690})->Args({1024, 1536})->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
