@@ -304,7 +304,8 @@ void TOLVANEK_Program::draw_name_dialog() {
     jsfx::builtins::time_precise(*this, &t);
     if (std::fmod(std::floor(2 * t), 2) == 0) {
         call_builtin(jsfx::builtins::gfx_set, 0.79, 0.64, 0.36, 1.0);
-        call_builtin(jsfx::builtins::gfx_rect, FX + 9 * k + pt_caret_x, FY + 7 * k, k, 16 * k);
+        // A rectangle's size is floored to whole pixels: below full size a k-wide caret would vanish.
+        call_builtin(jsfx::builtins::gfx_rect, FX + 9 * k + pt_caret_x, FY + 7 * k, std::max(1.0, k), 16 * k);
     }
 
     const double BW = 92 * k, BH = 26 * k, BY = Y + 88 * k;
