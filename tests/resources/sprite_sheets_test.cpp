@@ -83,55 +83,57 @@ TEST(SpriteSheets, SizesAndColourFormats) {
     EXPECT_LT(total, 4u * 1024 * 1024) << "the sheets make the plug-in binary heavy";
 }
 
-// Every sprite the code turns about its centre: the knob layers and the trimmer rotors.
-struct Turning {
+// A sprite's rectangle on its sheet, in sheet pixels.
+struct SpriteRect {
     SheetId id;
     const char* what;
-    int x, y, size;
+    int x, y, w, h;
 };
-const Turning turning[] = {
-    {parts, "PITCH shading", 0, 400, 172},    {parts, "PITCH top", 0, 200, 172},
-    {parts, "OCTAVE shading", 172, 400, 116}, {parts, "OCTAVE top", 172, 200, 116},
-    {parts, "LOW CUT shading", 288, 400, 82}, {parts, "LOW CUT top", 288, 200, 82},
-    {parts, "HIGH CUT shading", 370, 400, 82}, {parts, "HIGH CUT top", 370, 200, 82},
-    {back_parts, "MIX trimmer", 0, 0, 116},   {back_parts, "V1 trimmer", 128, 0, 52},
-    {back_parts, "V2 trimmer", 188, 0, 52},   {back_parts, "V3 trimmer", 248, 0, 52},
-    {back_parts, "DRY/WET trimmer", 308, 0, 52},
+
+// Every sprite the code turns about its centre: the knob layers and the trimmer rotors (all square).
+const SpriteRect turning[] = {
+    {parts, "PITCH shading", 0, 400, 172, 172},     {parts, "PITCH top", 0, 200, 172, 172},
+    {parts, "OCTAVE shading", 172, 400, 116, 116},  {parts, "OCTAVE top", 172, 200, 116, 116},
+    {parts, "LOW CUT shading", 288, 400, 82, 82},   {parts, "LOW CUT top", 288, 200, 82, 82},
+    {parts, "HIGH CUT shading", 370, 400, 82, 82},  {parts, "HIGH CUT top", 370, 200, 82, 82},
+    {back_parts, "MIX trimmer", 0, 0, 116, 116},    {back_parts, "V1 trimmer", 128, 0, 52, 52},
+    {back_parts, "V2 trimmer", 188, 0, 52, 52},     {back_parts, "V3 trimmer", 248, 0, 52, 52},
+    {back_parts, "DRY/WET trimmer", 308, 0, 52, 52},
 };
 
 // A turned sprite sweeps its corners around: anything opaque outside the inscribed circle would show
 // as a square edge turning with the knob.
 TEST(SpriteSheets, TurningSpritesAreTransparentOutsideTheirCircle) {
-    for (const Turning& t : turning) {
+    for (const SpriteRect& t : turning) {
         SCOPED_TRACE(t.what);
         const Image& img = sheet(t.id);
         ASSERT_FALSE(img.rgba.empty());
-        const double c = t.size / 2.0;
+        const double c = t.w / 2.0;
         int opaque_outside = 0;
-        for (int y = 0; y < t.size; ++y)
-            for (int x = 0; x < t.size; ++x)
+        for (int y = 0; y < t.h; ++y)
+            for (int x = 0; x < t.w; ++x)
                 if (std::hypot(x + 0.5 - c, y + 0.5 - c) > c && img.alpha(t.x + x, t.y + y) != 0) ++opaque_outside;
         EXPECT_EQ(opaque_outside, 0);
         EXPECT_EQ(img.alpha(t.x, t.y), 0);
-        EXPECT_EQ(img.alpha(t.x + t.size - 1, t.y + t.size - 1), 0);
+        EXPECT_EQ(img.alpha(t.x + t.w - 1, t.y + t.h - 1), 0);
     }
 }
 
 // The code turns each sprite about its rectangle's centre; an off-centre disc would wobble.
 TEST(SpriteSheets, TurningSpritesAreCentredWithinOnePixel) {
-    for (const Turning& t : turning) {
+    for (const SpriteRect& t : turning) {
         SCOPED_TRACE(t.what);
         const Image& img = sheet(t.id);
         ASSERT_FALSE(img.rgba.empty());
         double sum = 0, sx = 0, sy = 0;
-        for (int y = 0; y < t.size; ++y)
-            for (int x = 0; x < t.size; ++x) {
+        for (int y = 0; y < t.h; ++y)
+            for (int x = 0; x < t.w; ++x) {
                 const double a = img.alpha(t.x + x, t.y + y);
                 sum += a, sx += a * (x + 0.5), sy += a * (y + 0.5);
             }
         ASSERT_GT(sum, 0.0) << "empty sprite";
-        EXPECT_NEAR(sx / sum, t.size / 2.0, 1.0);
-        EXPECT_NEAR(sy / sum, t.size / 2.0, 1.0);
+        EXPECT_NEAR(sx / sum, t.w / 2.0, 1.0);
+        EXPECT_NEAR(sy / sum, t.h / 2.0, 1.0);
     }
 }
 
@@ -164,6 +166,28 @@ TEST(SpriteSheets, KnobLayersCarryShadingAndAnUprightPointer) {
         const double down = mean_luma(c.x + half - strip, 200 + half + s / 8, c.x + half + strip, 200 + s - s / 10);
         EXPECT_GT(up, 0.2) << "no pointer mark above the centre";
         EXPECT_GT(up, 3 * down);
+    }
+}
+
+// The parts copied over the plate (levers, slides, the lit footswitch) carry their soft shadows with
+// them; a shadow that still shows at the rectangle's border would end in a straight seam on screen.
+TEST(SpriteSheets, CopiedPartsFadeOutBeforeTheirBorder) {
+    const SpriteRect cases[] = {
+        {parts, "footswitch lit", 0, 0, 200, 200},   {parts, "STEP/FREE slide", 520, 0, 62, 48},
+        {parts, "TUNE/OCT up", 256, 0, 128, 128},    {parts, "TUNE/OCT down", 384, 0, 128, 128},
+        {parts, "PLAY/MIX up", 256, 600, 128, 128},  {parts, "PLAY/MIX down", 384, 600, 128, 128},
+        {back_parts, "HARMONY lever", 376, 0, 47, 50}, {back_parts, "SPREAD lever", 376, 64, 55, 39},
+    };
+    for (const SpriteRect& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Image& img = sheet(c.id);
+        ASSERT_FALSE(img.rgba.empty());
+        int worst = 0;
+        for (int i = 0; i < c.w; ++i)
+            worst = std::max({worst, img.alpha(c.x + i, c.y), img.alpha(c.x + i, c.y + c.h - 1)});
+        for (int j = 0; j < c.h; ++j)
+            worst = std::max({worst, img.alpha(c.x, c.y + j), img.alpha(c.x + c.w - 1, c.y + j)});
+        EXPECT_LE(worst, 8);
     }
 }
 

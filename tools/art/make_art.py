@@ -141,6 +141,7 @@ def srgb(rgba):
     return pixels.to_srgb(rgba[..., :3])
 
 
+FEATHER = 5  # pixels over which a moving part's shadow fades out at its sprite's edge
 MARGIN = 3  # pixels rendered around a border region, so the denoiser sees what it sees in the plate
 
 
@@ -217,7 +218,7 @@ def face_sheets(opt, out):
         rect = plate_rect(s.centre, s.rect[2:])
         x, y, w, h = rect
         shown = region_srgb(sc, rect)
-        sprites[name] = pixels.over_matte(shown, plate[y:y + h, x:x + w])
+        sprites[name] = pixels.feather(pixels.over_matte(shown, plate[y:y + h, x:x + w]), FEATHER)
         S.show(key, False)
 
     # the lit footswitch with a soft bloom around the ring
@@ -285,7 +286,7 @@ def back_sheets(opt, out):
             shadow = render_centred(sc, s.centre, s.rect[2:])
             for ob in keep:
                 ob.visible_camera = True
-            sprites[name] = lever_with_shadow(part, shadow)
+            sprites[name] = pixels.feather(lever_with_shadow(part, shadow), FEATHER)
         isolate([], everything, None)
         S.show(name, False)
     out[sheets.BACK] = plate

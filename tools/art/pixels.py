@@ -249,3 +249,15 @@ def bleed(rgba, steps=4):
         out[..., :3] = np.where(grow[..., None], s / np.maximum(n, 1)[..., None], out[..., :3])
         known = known | grow
     return out
+
+
+def feather(rgba, width):
+    """Fades alpha to 0 over the last `width` pixels of each side, so a shadow's tail that reaches the
+    sprite's rectangle ends softly instead of in a straight seam."""
+    h, w = rgba.shape[:2]
+    ys, xs = np.mgrid[0:h, 0:w] + 0.5
+    d = np.minimum(np.minimum(xs, w - xs), np.minimum(ys, h - ys))
+    t = np.clip(d / width, 0, 1)
+    out = rgba.copy()
+    out[..., 3] *= t * t * (3 - 2 * t)
+    return out

@@ -516,10 +516,10 @@ def toggle_place(name, cx, cy, M):
 
 def toggle_bat(name, cx, cy, up, M):
     """The lever: a chrome bat tilted toward the top (up) or the bottom of the plate."""
-    prof = [(0, 36.0), (2.2, 35.8), (3.4, 35.0), (3.9, 33.3), (3.6, 30.5), (2.7, 11), (3.1, 4), (4.6, 1.5), (4.6, 0), (0, 0)]
+    prof = [(0, 31.0), (2.2, 30.8), (3.4, 30.0), (3.9, 28.4), (3.6, 25.8), (2.7, 10), (3.1, 4), (4.6, 1.5), (4.6, 0), (0, 0)]
     ob = lathe(name, prof, (0, 0, 0), M.chrome, 64)
     _recalc(ob)
-    tilt = math.radians(32) * (1 if up else -1)
+    tilt = math.radians(27) * (1 if up else -1)
     ob.rotation_euler = (-tilt, 0, 0)
     ob.location = (cx, -cy, TOP + 9.0)
     parts[name] = ob
@@ -527,11 +527,11 @@ def toggle_bat(name, cx, cy, up, M):
 
 
 def slide_thumb(name, cx, cy, M):
-    cap = slab(name, cx - 7.5, cy - 8.5, cx + 7.5, cy + 8.5, TOP + 0.5, TOP + 7.5, 2.5, 2.2, M.black_plastic, seg=6, top_seg=5)
+    cap = slab(name, cx - 7.5, cy - 7.0, cx + 7.5, cy + 7.0, TOP + 0.5, TOP + 6.0, 2.5, 2.0, M.black_plastic, seg=6, top_seg=5)
     obs = [cap]
     for i in range(-2, 3):
-        obs.append(block(name + " rib %d" % i, cx + i * 2.4 - 0.55, cy - 6.5, cx + i * 2.4 + 0.55, cy + 6.5,
-                         TOP + 7.2, TOP + 8.1, M.black_plastic, bevel=0.25))
+        obs.append(block(name + " rib %d" % i, cx + i * 2.4 - 0.55, cy - 5.2, cx + i * 2.4 + 0.55, cy + 5.2,
+                         TOP + 5.7, TOP + 6.5, M.black_plastic, bevel=0.25))
     for ob in obs:
         parts.setdefault(name + " all", []).append(ob)
     return obs
@@ -862,9 +862,9 @@ def trimmer_rotor(name, cx, cy, z, dia, M, teeth=0):
 
 
 def slide_lever(name, cx, cy, z, w, h, M):
-    lever = slab(name, cx - w / 2, cy - h / 2, cx + w / 2, cy + h / 2, z, z + 5.0, 1.2, 1.0, M.white_plastic, seg=4, top_seg=3)
+    lever = slab(name, cx - w / 2, cy - h / 2, cx + w / 2, cy + h / 2, z, z + 3.5, 1.2, 0.9, M.white_plastic, seg=4, top_seg=3)
     ribs = [block(name + " rib %d" % i, cx + i * 1.8 - 0.4, cy - h / 2 + 1.2, cx + i * 1.8 + 0.4, cy + h / 2 - 1.2,
-                  z + 4.7, z + 5.4, M.white_plastic, bevel=0.15) for i in (-1, 0, 1)]
+                  z + 3.2, z + 3.9, M.white_plastic, bevel=0.15) for i in (-1, 0, 1)]
     parts[name] = [lever] + ribs
     return parts[name]
 
