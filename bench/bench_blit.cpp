@@ -1,5 +1,6 @@
 // The plate's blit on its own: the 1024 x 1536 sheet scaled onto the two face sizes (bilinear, source
-// alpha, copy), beside the plain per-pixel form it must match.
+// alpha, copy), beside the plain per-pixel form it must match and the blit through kept samples that
+// every frame after the first takes while the sheet is unchanged.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -20,6 +21,18 @@ void fill_opaque(Bitmap& b) {
     }
 }
 
+void sampled_blit(const Surface& dst, const Surface& src, int dx, int dy, int dw, int dh, float sx, float sy, float sw,
+                  float sh, float alpha, int flags) {
+    scaled_blit(dst, src, dx, dy, dw, dh, sx, sy, sw, sh, alpha, flags);
+}
+
+// The sheet never changes here, so one generation stands for it.
+void kept_blit(const Surface& dst, const Surface& src, int dx, int dy, int dw, int dh, float sx, float sy, float sw,
+               float sh, float alpha, int flags) {
+    static ScaledBlitMemos memos;
+    scaled_blit(dst, src, 1, memos, dx, dy, dw, dh, sx, sy, sw, sh, alpha, flags);
+}
+
 template <auto Blit>
 void BM_PlateBlit(benchmark::State& state) {
     const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
@@ -31,8 +44,9 @@ void BM_PlateBlit(benchmark::State& state) {
         benchmark::DoNotOptimize(dst.bits()[1000]);
     }
 }
-BENCHMARK(BM_PlateBlit<scaled_blit>)->Args({460, 690})->Args({1024, 1536})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlateBlit<sampled_blit>)->Args({460, 690})->Args({1024, 1536})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlateBlit<scaled_blit_reference>)->Args({460, 690})->Args({1024, 1536})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlateBlit<kept_blit>)->Args({460, 690})->Args({1024, 1536})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

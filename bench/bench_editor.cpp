@@ -1,8 +1,9 @@
 // The editor's cost on the UI thread in an X server of its own (Xvfb): one second of frame ticks at
-// 60 fps with TOLVANEK's draw section and nothing changing, and one second of a frame that changes
-// every row at 460 x 690 and at zoom 2, through MIT-SHM and through plain PutImage. Reported per
-// simulated second: UI-thread CPU (% of one core) and bytes sent to the X server. Target: an idle
-// editor below 1 % of one core.
+// 60 fps with TOLVANEK's draw section (its photographic plate and sprites) and nothing changing, at zoom
+// 1 and 2, and one second of a frame that changes every row at 460 x 690 and at zoom 2, through MIT-SHM
+// and through plain PutImage. Reported per simulated second: UI-thread CPU (% of one core), bytes sent
+// to the X server, and for the idle editor the draw-section runs (the idle rule lets one tick in six
+// draw) and the UI-thread time of each. Target: an idle editor below 1 % of one core.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -14,6 +15,7 @@
 #include "tests/x11/x11_host.h"
 #include "vst3/editor.h"
 #include "vst3/plugin_record.h"
+#include "vst3/view.h"
 
 namespace {
 
@@ -74,8 +76,9 @@ void report(benchmark::State& state, double cpu, uint64_t bytes, int seconds) {
     state.counters["x11_bytes_per_s"] = static_cast<double>(bytes) / seconds;
 }
 
+// arg: zoom.
 void BM_EditorIdleSecond(benchmark::State& state) {
-    Rig rig(jsfx::vst3::plugin_record(), 1.0);
+    Rig rig(jsfx::vst3::plugin_record(), static_cast<double>(state.range(0)));
     if (!rig.ready) {
         state.SkipWithError("no Xvfb");
         return;
@@ -84,6 +87,7 @@ void BM_EditorIdleSecond(benchmark::State& state) {
     double cpu = 0;
     uint64_t bytes = 0;
     int seconds = 0;
+    const int runs0 = rig.editor->view()->draw_runs();
     for (auto _ : state) {
         const uint64_t b0 = jsfx::platform::x11_traffic().bytes;
         cpu += rig.one_second();
@@ -91,8 +95,13 @@ void BM_EditorIdleSecond(benchmark::State& state) {
         ++seconds;
     }
     report(state, cpu, bytes, seconds);
+    const int runs = rig.editor->view()->draw_runs() - runs0;
+    state.counters["draw_runs_per_s"] = static_cast<double>(runs) / seconds;
+    if (runs > 0) state.counters["ms_per_draw_run"] = 1000.0 * cpu / runs;
+    state.SetLabel(std::to_string(rig.pair->shared().gfx.framebuffer_width()) + " x " +
+                   std::to_string(rig.pair->shared().gfx.framebuffer_height()));
 }
-BENCHMARK(BM_EditorIdleSecond)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_EditorIdleSecond)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // A frame whose every row changes at every tick; args: zoom, MIT-SHM on (1) or off (0).
 void BM_EditorChangingSecond(benchmark::State& state) {

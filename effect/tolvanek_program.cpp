@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "runtime/slots.h"
+
 TOLVANEK_Program::TOLVANEK_Program()
     : jsfx::Program(string_literals, literal_count, string_names, string_name_count, 0, 8388608),
       TolvanekVariables{} {
@@ -41,4 +43,18 @@ double* TOLVANEK_Program::find_var(const char* name) {
 void TOLVANEK_Program::enum_vars(VarCallback callback, void* user) {
     if (!callback) return;
     for (const jsfx::VariableEntry& row : variables) callback(row.name, variable_at(row.position), user);
+}
+
+// What request_engine will publish: the running engine's latency, or the asked-for one when no block
+// has chosen an engine yet, while "On" is on or its ramp has not ended.
+double TOLVANEK_Program::coming_latency() {
+    const double engine = eng_now >= 0 ? eng_now : slider_in_range(5);
+    const double latency = engine == 3 ? ds : 2 * m - 1;
+    return (jsfx::script::truth(slider_in_range(6)) || on_g > 0) ? latency : 0;
+}
+
+void TOLVANEK_Program::reset_audio_state() {
+    reset_channel(left);
+    reset_channel(right);
+    fade = 0;  // the processed path fades in again, as after an engine switch
 }

@@ -69,6 +69,10 @@ public:
     void clear_vars() override;
     double* find_var(const char* name) override;
     void enum_vars(VarCallback callback, void* user) override;
+    double coming_latency() override;
+    void reset_audio_state() override;
+    void before_state_read() override;
+    void after_state_read() override;
 
     // The address of a named variable by its table position.
     double* variable_at(std::size_t position) {
@@ -85,4 +89,11 @@ public:
 #include "effect/audio/members.h"
 #include "effect/presets/members.h"
 #include "effect/interface/members.h"
+
+private:
+    // A state read's bank synchronisation split around the caller's instance lock (before_state_read,
+    // after_state_read): the files were read into the bank beforehand, and the preset files of rows the
+    // read published wait for after_state_read. Touched only under the process's bank lock.
+    bool bank_files_gathered_ = false;
+    std::array<bool, 98> bank_file_due_{};
 };

@@ -1,5 +1,7 @@
 #include "runtime/program.h"
 
+#include <atomic>
+
 #include <sys/mman.h>
 
 #include <chrono>
@@ -137,6 +139,17 @@ double* Program::find_var(const char* name) {
 }
 
 void Program::clear_memory() { std::memset(memory, 0, std::size_t{memory_slots} * sizeof(double)); }
+
+void Program::touch_memory() {
+    if (!memory) return;
+    constexpr uint32_t page_slots = 4096 / sizeof(double);
+    for (uint32_t i = 0; i < memory_slots; i += page_slots) {
+        // A compare-exchange of the value with itself: the page is written, a concurrent write is kept.
+        std::atomic_ref<double> slot(memory[i]);
+        double v = slot.load(std::memory_order_relaxed);
+        slot.compare_exchange_strong(v, v, std::memory_order_relaxed);
+    }
+}
 
 int Program::slider_number_of(const double* address) const {
     for (int i = 0; i < slider_count; ++i)

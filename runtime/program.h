@@ -88,8 +88,23 @@ public:
     virtual double* find_var(const char* name);
     // Calls callback(name, address, user) for each named script variable in table order.
     virtual void enum_vars(VarCallback callback, void* user) = 0;
+    // The latency the block section will publish when it next runs, worked out from the sliders and the
+    // state the init section left, so a host can read the right value before any block. The base
+    // answers the last published one.
+    virtual double coming_latency() { return pdc_delay; }
+    // Clears what the audio sections carry from one block to the next (delay lines, rings, queues),
+    // so audio from before a pause never comes out after it. The base has nothing to clear.
+    virtual void reset_audio_state() {}
+    // State reads that also bring files into step (a preset bank) do their file work in two steps
+    // outside the caller's locks: before_state_read gathers what the files hold, after_state_read
+    // writes what the read left to write. The read itself, between them, then touches memory only.
+    virtual void before_state_read() {}
+    virtual void after_state_read() {}
 
     void clear_memory();
+    // Writes every page of the memory once (the values stay), so the audio thread never takes a page
+    // fault on first touch. Safe beside a thread that writes the memory meanwhile.
+    void touch_memory();
     // The 1-based number of the slider whose variable lies at `address`, 0 for any other address.
     int slider_number_of(const double* address) const;
 

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "runtime/slots.h"
+
 namespace jsfx {
 
 ProgramHost::ProgramHost(std::unique_ptr<Program> program, const ProgramDescriptor& descriptor)
@@ -17,7 +19,7 @@ ProgramHost::ProgramHost(std::unique_ptr<Program> program, const ProgramDescript
 void ProgramHost::apply_slider_defaults() {
     for (int32_t i = 0; i < descriptor_->slider_count; ++i) {
         const SliderDescriptor& row = descriptor_->sliders[i];
-        program_->slider_var(row.number) = row.default_value;
+        script::store_shared(program_->slider_var(row.number), row.default_value);
     }
 }
 
@@ -48,7 +50,7 @@ void ProgramHost::set_slider(int number, bool flag, double value) {
     double& slot = program_->slider[number - 1];
     const bool same = !std::isnan(value) && !std::isnan(slot) && value == slot;
     if (same) return;
-    slot = value;
+    script::store_shared(slot, value);  // the controller reads sliders from another thread
     sliders_changed_ = flag ? 1 : 0;
 }
 

@@ -74,6 +74,8 @@ if mode == "create" then
 		return
 	end
 	say("PLUGIN " .. proc:name())
+	-- A new instance, before any playback: hosts read the latency at activation.
+	say("LATENCY_NEW " .. proc:signal_latency())
 else
 	route = s:route_by_name("Tone")
 	assert(not route:isnil(), "no track Tone in the saved session")

@@ -103,6 +103,7 @@ if run_step create "$session" "$work/create.wav" "$work/create.log"; then
   expect_tone "export bypassed" "$work/create-bypass.wav" 440.00
   expect "Studio latency after a later host call" "$(value LATENCY_STUDIO_AFTER_HOST_CALL "$work/create.log")" 6208
   untouched_create=$(value LATENCY_UNTOUCHED "$work/create.log")
+  new_instance=$(value LATENCY_NEW "$work/create.log")
   studio_alone=$(value LATENCY_STUDIO "$work/create.log")
 else
   cat "$work/create.log"
@@ -129,9 +130,9 @@ else
 fi
 
 # An instance the host has not called since its first audio block: Ardour lends the controller no
-# run loop, so its latency (and an engine switch) reach Ardour only with the host's next call into
-# the controller, or when Ardour re-activates the plug-in (as its export does).
-for pair in "fresh instance:${untouched_create:-?}:1023" "reloaded instance:${untouched_reload:-?}:1023" \
+# run loop, so its latency changes (an engine switch) reach Ardour through the controller's own timer
+# thread; a new instance reports its latency from activation on, before any block.
+for pair in "new instance before any playback:${new_instance:-?}:1023" "fresh instance:${untouched_create:-?}:1023" "reloaded instance:${untouched_reload:-?}:1023" \
             "Studio switch before any further host call:${studio_alone:-?}:6208"; do
   IFS=: read -r what got want <<<"$pair"
   if [ "$got" = "$want" ]; then

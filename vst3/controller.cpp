@@ -9,6 +9,7 @@
 #include <new>
 #include <string>
 
+#include "runtime/slots.h"
 #include "vst3/base/strings.h"
 #include "vst3/edit_history.h"
 #include "vst3/factory.h"
@@ -78,8 +79,65 @@ Controller::Controller(const PluginRecord& record)
     : record_(record), d_(*record.descriptor()), clock_(steady_seconds) {}
 
 Controller::~Controller() {
+    stop_timer_thread();
     stop_timer();
     shared.reset();
+}
+
+void Controller::start_timer_thread() {
+    if (timer_thread_.joinable()) return;
+    thread_stop_ = false;
+    try {
+        timer_thread_ = std::thread([this] { timer_thread_main(); });
+    } catch (...) {
+        // No thread to be had: latency and script changes then reach the host at its next restart.
+    }
+}
+
+void Controller::stop_timer_thread() {
+    if (!timer_thread_.joinable()) return;
+    {
+        std::lock_guard<std::mutex> lock(thread_mutex_);
+        thread_stop_ = true;
+    }
+    thread_wake_.notify_all();
+    timer_thread_.join();
+}
+
+void Controller::timer_thread_main() {
+    std::unique_lock<std::mutex> wait_lock(thread_mutex_);
+    for (;;) {
+        thread_wake_.wait_for(wait_lock, std::chrono::milliseconds(timer_period_ms), [this] { return thread_stop_; });
+        if (thread_stop_) return;
+        wait_lock.unlock();
+        int32 flags = 0;
+        IPtr<IComponentHandler> handler;
+        {
+            auto state = lock_state();
+            if (!timer) {  // while a run loop lends a timer, that timer does the job
+                collecting_restarts_ = true;
+                collected_restarts_ = 0;
+                onTimer(nullptr);
+                collecting_restarts_ = false;
+                flags = collected_restarts_;
+                if (flags) handler = IPtr<IComponentHandler>(getComponentHandler());
+            }
+        }
+        if (flags && handler) handler->restartComponent(flags);
+        wait_lock.lock();
+    }
+}
+
+void Controller::restart(int32 flags) {
+    if (collecting_restarts_)
+        collected_restarts_ |= flags;
+    else
+        restartComponent(flags);
+}
+
+tresult Controller::setComponentHandler(IComponentHandler* handler) {
+    auto state = lock_state();
+    return EditControllerEx1::setComponentHandler(handler);
 }
 
 void Controller::stop_timer() {
@@ -130,24 +188,33 @@ tresult Controller::initialize(FUnknown* context) {
     } catch (...) {
         return kOutOfMemory;
     }
-    stop_timer();
-    timer = Timer::create(this, timer_period_ms, host_run_loop(context).get());
+    stop_timer_thread();
+    {
+        auto state = lock_state();
+        stop_timer();
+        timer = Timer::create(this, timer_period_ms, host_run_loop(context).get());
+    }
+    if (!timer) start_timer_thread();
     return kResultOk;
 }
 
 tresult Controller::terminate() {
+    stop_timer_thread();  // before anything the thread uses goes
+    auto state = lock_state();
     stop_timer();
     shared.reset();
     return EditControllerEx1::terminate();
 }
 
 void Controller::attach_run_loop(Linux::IRunLoop* run_loop) {
+    auto state = lock_state();
     if (timer || !run_loop) return;
     timer = Timer::create(this, timer_period_ms, run_loop);
     if (timer) frame_run_loop_ = run_loop;
 }
 
 void Controller::detach_run_loop(Linux::IRunLoop* run_loop) {
+    auto state = lock_state();
     // Only a timer made on this run loop is stopped; a timer on the host's own loop stays.
     if (timer && run_loop && run_loop == frame_run_loop_) stop_timer();
 }
@@ -159,6 +226,7 @@ tresult Controller::notify(IMessage* message) {
     IAttributeList* attributes = message->getAttributes();
     int64 registry_id = 0;
     if (!attributes || attributes->getInt("id", registry_id) != kResultOk) return kResultOk;
+    auto state_lock = lock_state();
     shared = find_shared(registry_id);
     if (shared) sync_to_host(false);
     return kResultOk;
@@ -174,6 +242,7 @@ tresult Controller::setComponentState(IBStream* state) {
     } catch (...) {
         return kOutOfMemory;
     }
+    auto state_lock = lock_state();
     loading_state_ = true;
     EditController::setParamNormalized(edit_state_param_id,
                                        shared ? edit_index_to_normalized(shared->current_edit.load()) : 0.0);
@@ -223,12 +292,12 @@ ParamValue Controller::plainParamToNormalized(ParamID id, ParamValue plainValue)
 }
 
 ParamValue Controller::getParamNormalized(ParamID id) {
-    run_timer_if_idle();
+    auto state = lock_state();
     return EditControllerEx1::getParamNormalized(id);
 }
 
 tresult Controller::setParamNormalized(ParamID id, ParamValue value) {
-    run_timer_if_idle();
+    auto state = lock_state();
     if (id == edit_state_param_id && shared) {
         const int32_t index = normalized_to_edit_index(value);
         {
@@ -239,8 +308,8 @@ tresult Controller::setParamNormalized(ParamID id, ParamValue value) {
         apply_pending_edit_state();
     } else if (id >= 1 && id <= 256 && shared) {
         if (const ParamDesc* desc = desc_of(id)) {
-            const double program = shared->host.program().slider_var(static_cast<int>(id));
-            host_set[id] = HostSetMark{true, to_normalized(*desc, program), value};
+            host_set[id] = HostSetMark{true, to_normalized(*desc, program_slider(static_cast<int>(id))), value};
+            shared->note_host_value(static_cast<int32_t>(id), value);
         }
     }
     return EditControllerEx1::setParamNormalized(id, value);
@@ -251,30 +320,31 @@ void Controller::request_param_restart() {
         restart_deferred_ = true;
         return;
     }
-    restartComponent(kParamValuesChanged);
-}
-
-void Controller::run_timer_if_idle() {
-    if (timer || in_timer_ || loading_state_) return;
-    const double t = now();
-    if (!(t - last_tick_ >= timer_period_ms * 0.001)) return;
-    last_tick_ = t;
-    onTimer(nullptr);
+    restart(kParamValuesChanged);
 }
 
 void Controller::onTimer(Timer*) {
-    if (in_timer_) return;
+    auto state = lock_state();
+    if (in_timer_ || loading_state_) return;
     in_timer_ = true;
     apply_pending_edit_state();
     if (shared) {
-        if (shared->latency_changed.exchange(false)) restartComponent(kLatencyChanged);
+        if (shared->latency_changed.exchange(false)) restart(kLatencyChanged);
         if (restart_deferred_) {
             restart_deferred_ = false;
-            restartComponent(kParamValuesChanged);
+            restart(kParamValuesChanged);
         }
         if (!editor) sync_to_host(false);
     }
     in_timer_ = false;
+}
+
+}  // namespace jsfx::vst3
+
+namespace jsfx::vst3 {
+
+double Controller::program_slider(int n) const {
+    return script::load_shared(shared->host.program().slider_var(n));
 }
 
 }  // namespace jsfx::vst3

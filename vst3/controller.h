@@ -5,21 +5,28 @@
 // forwards latency changes and applies host-requested edit states.
 //
 // Invariants:
-// - Every operation runs on the host's main thread (the timer included); without an instance every
-//   program-related operation does nothing.
+// - Every host call comes on the host's main thread; the timer runs there too, or on the controller's
+//   own thread (below). Without an instance every program-related operation does nothing.
 // - restartComponent is never called from inside setComponentState: a restart due there waits for
 //   the next timer tick, as the host may be in the middle of loading a preset.
 // - The timer runs on the host's run loop: the one of the host context given to initialize, else the
 //   one of the factory's host context, else an editor frame's once attach_run_loop lends one. Without
-//   any, the timer's jobs run from the host's own main-thread calls (getParamNormalized,
-//   setParamNormalized), at most once per period, so latency and script changes still reach the host.
+//   any (Ardour with no editor open), a private thread started at initialize runs the same jobs every
+//   period while no run loop timer exists; it is stopped and joined by terminate before anything it
+//   uses goes. The thread asks the host for restarts only after letting go of every lock.
+// - `state_mutex_` keeps the controller's own state (parameter values, host marks, open edits, the
+//   instance pointer) whole between the host's threads and the private timer thread. It is taken
+//   before the instance mutex, never after.
 // - The program's slider variables are read without the instance mutex (each value is written whole);
 //   the masks are taken with atomic exchanges.
 #pragma once
 
 #include <array>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "vst3/base/edit_controller.h"
@@ -76,12 +83,14 @@ public:
                                                       Steinberg::Vst::ParamValue valueNormalized) override;
     Steinberg::Vst::ParamValue plainParamToNormalized(Steinberg::Vst::ParamID id,
                                                       Steinberg::Vst::ParamValue plainValue) override;
-    // [main thread] The host's value of a parameter (may run the timer's jobs when no run loop ticks).
+    // [main thread] The host's value of a parameter.
     Steinberg::Vst::ParamValue getParamNormalized(Steinberg::Vst::ParamID id) override;
+    Steinberg::tresult setComponentHandler(Steinberg::Vst::IComponentHandler* handler) override;
     // [main thread] "Edit state": restores the snapshot of that index at once (kInvalidArgument for an
     // index neither current nor stored). A slider: remembered so the next sync does not echo it back.
     Steinberg::tresult setParamNormalized(Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value) override;
-    // [main thread, run loop] Pending edit state, latency, deferred restart, sync without an editor.
+    // [run loop, or the controller's own timer thread] Pending edit state, latency, deferred restart,
+    // sync without an editor. On the own thread its restarts are asked for after the locks are let go.
     void onTimer(Steinberg::Timer* timer) override;
 
     // [main thread] Reports the program's own slider changes to the host: with gesture, as edits
@@ -97,6 +106,7 @@ public:
     void attach_run_loop(Steinberg::Linux::IRunLoop* run_loop);
     void detach_run_loop(Steinberg::Linux::IRunLoop* run_loop);
     bool timer_on_run_loop() const { return timer != nullptr; }
+    bool timer_on_own_thread() const { return timer_thread_.joinable(); }
 
     // The first description for a slider number, or null.
     const ParamDesc* find_param_desc(int32_t slider_number) const;
@@ -134,10 +144,17 @@ private:
     // The description of a host parameter id, or null (Bypass, Edit state, unknown ids).
     const ParamDesc* desc_of(Steinberg::Vst::ParamID id) const;
     double now() const { return clock_(); }
+    // A slider of the program, read whole (the audio thread writes it meanwhile).
+    double program_slider(int n) const;
     void add_parameters();
-    void run_timer_if_idle();
     void request_param_restart();
+    // restartComponent, or, on the private timer thread, noted for after the locks are let go.
+    void restart(Steinberg::int32 flags);
     void stop_timer();
+    void start_timer_thread();
+    void stop_timer_thread();
+    void timer_thread_main();
+    std::unique_lock<std::recursive_mutex> lock_state() const { return std::unique_lock(state_mutex_); }
     // The host's second component-handler interface, or empty.
     Steinberg::IPtr<Steinberg::Vst::IComponentHandler2> handler2() const;
 
@@ -156,8 +173,15 @@ private:
     Clock clock_;
     bool loading_state_ = false;     // inside setComponentState: restarts wait for the timer
     bool restart_deferred_ = false;  // a kParamValuesChanged restart is due at the next tick
-    bool in_timer_ = false;          // guards the host-call path of a timer without run loop
-    double last_tick_ = -1.0e300;    // clock of the last timer run (host-call path)
+    bool in_timer_ = false;          // onTimer is running (no re-entry)
+
+    mutable std::recursive_mutex state_mutex_;
+    std::thread timer_thread_;
+    std::mutex thread_mutex_;  // guards thread_stop_ for the condition variable
+    std::condition_variable thread_wake_;
+    bool thread_stop_ = false;
+    bool collecting_restarts_ = false;   // on the private thread: restarts are collected...
+    Steinberg::int32 collected_restarts_ = 0;  // ...here, and asked for once the locks are let go
 };
 
 }  // namespace jsfx::vst3

@@ -55,6 +55,7 @@ void Controller::set_base_height(double x) {
 }
 
 IPlugView* Controller::createView(FIDString name) {
+    auto state = lock_state();
     if (!name || std::strcmp(name, ViewType::kEditor) != 0 || !shared) return nullptr;
     int w = editor_width, h = editor_height;
     double z = 1.0;
@@ -70,6 +71,7 @@ IPlugView* Controller::createView(FIDString name) {
 }
 
 void Controller::editor_closed(Editor* e) {
+    auto state = lock_state();
     if (!e || e != editor) return;
     for (const ParamDesc& desc : param_descs) {
         OpenEdit& edit = open_edits[index_of(desc.slider->number)];

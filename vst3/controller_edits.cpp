@@ -10,6 +10,7 @@ using namespace Steinberg;
 using namespace Steinberg::Vst;
 
 void Controller::begin_edit_gesture() {
+    auto state = lock_state();
     if (!shared) return;
     Shared& s = *shared;
     Shared::WaitingLock lock(s);
@@ -22,6 +23,7 @@ void Controller::begin_edit_gesture() {
 }
 
 void Controller::end_edit_gesture() {
+    auto state = lock_state();
     if (!shared) return;
     Shared& s = *shared;
     int32_t index = -1;
@@ -36,6 +38,7 @@ void Controller::end_edit_gesture() {
             s.edit_states[index] = std::move(now_state);
             ++s.next_edit;
             s.current_edit.exchange(index);
+            trim_edit_history(s);
         } catch (...) {
             return;
         }
@@ -54,21 +57,24 @@ void Controller::end_edit_gesture() {
 }
 
 void Controller::apply_pending_edit_state() {
+    auto state = lock_state();
     if (!shared) return;
     Shared& s = *shared;
     const int32_t index = s.pending_edit.exchange(-1);
     if (index < 0 || index == s.current_edit.load()) return;
     bool restored = false;
+    Program& program = s.host.program();
+    program.before_state_read();  // file work outside the instance lock
     {
         Shared::WaitingLock lock(s);
         restored = restore_edit_state(s, index);
     }
+    program.after_state_read();
     if (!restored) return;
     for (HostSetMark& mark : host_set) mark.pending = false;
-    Program& p = s.host.program();
     for (const ParamDesc& desc : param_descs)
         EditControllerEx1::setParamNormalized(static_cast<ParamID>(desc.slider->number),
-                                              to_normalized(desc, p.slider_var(desc.slider->number)));
+                                              to_normalized(desc, program_slider(desc.slider->number)));
     EditControllerEx1::setParamNormalized(edit_state_param_id, edit_index_to_normalized(index));
     if (getComponentHandler()) request_param_restart();
 }

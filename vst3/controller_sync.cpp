@@ -31,6 +31,7 @@ bool button_held(double mouse_cap) {
 }  // namespace
 
 void Controller::sync_to_host(bool gesture) {
+    auto state = lock_state();
     if (!shared) return;
     Program& p = shared->host.program();
     uint64_t automated[4];
@@ -47,7 +48,7 @@ void Controller::sync_to_host(bool gesture) {
         const int32_t n = desc.slider->number;
         HostSetMark& mark = host_set[index_of(n)];
         if (index_of(n) == 0 || !mark.pending) continue;
-        const double plain = p.slider_var(n);
+        const double plain = program_slider(n);
         const double cur = to_normalized(desc, plain);
         if (host_shows(desc, plain, mark.host_value)) {
             mark.pending = false;
@@ -64,7 +65,7 @@ void Controller::sync_to_host(bool gesture) {
         for (const ParamDesc& desc : param_descs) {
             const int32_t n = desc.slider->number;
             if (index_of(n) == 0 || skip[n]) continue;
-            if (!host_shows(desc, p.slider_var(n), EditControllerEx1::getParamNormalized(static_cast<ParamID>(n)))) {
+            if (!host_shows(desc, program_slider(n), EditControllerEx1::getParamNormalized(static_cast<ParamID>(n)))) {
                 changed = true;
                 break;
             }
@@ -82,7 +83,7 @@ void Controller::sync_to_host(bool gesture) {
         const int32_t n = desc.slider->number;
         if (index_of(n) == 0 || skip[n]) continue;
         const auto id = static_cast<ParamID>(n);
-        const double plain = p.slider_var(n);
+        const double plain = program_slider(n);
         const double cur = to_normalized(desc, plain);
         const double host = EditControllerEx1::getParamNormalized(id);
         const bool equal = host_shows(desc, plain, host);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "runtime/slots.h"
 #include "vst3/state_chunk.h"
 
 namespace jsfx::vst3 {
@@ -31,7 +32,7 @@ EditState take_edit_state(Shared& s) {
     const ProgramDescriptor& d = s.host.descriptor();
     state.values.reserve(static_cast<std::size_t>(std::max(d.slider_count, 0)));
     for (int32_t i = 0; i < d.slider_count; ++i)
-        state.values.emplace_back(d.sliders[i].number, p.slider_var(d.sliders[i].number));
+        state.values.emplace_back(d.sliders[i].number, script::load_shared(p.slider_var(d.sliders[i].number)));
     return state;
 }
 
@@ -41,11 +42,29 @@ bool restore_edit_state(Shared& s, int32_t index) {
     const EditState& snapshot = it->second;
     Program& p = s.host.program();
     for (const auto& [number, value] : snapshot.values)
-        if (number >= 1 && number <= Program::slider_count) p.slider[number - 1] = value;
+        if (number >= 1 && number <= Program::slider_count) script::store_shared(p.slider[number - 1], value);
     with_quick_serialize(p, [&] { s.host.load_state(snapshot.blob); });
     settle_restored_program(s);
     s.current_edit.exchange(index);
     return true;
+}
+
+namespace {
+std::size_t bytes_of(const EditState& e) { return e.blob.size() + e.values.size() * sizeof(e.values[0]); }
+}  // namespace
+
+void trim_edit_history(Shared& s, std::size_t max_bytes) {
+    std::size_t total = 0;
+    for (const auto& [index, e] : s.edit_states) total += bytes_of(e);
+    const int32_t current = s.current_edit.load();
+    for (auto it = s.edit_states.begin(); total > max_bytes && it != s.edit_states.end();) {
+        if (it->first == current) {
+            ++it;
+            continue;
+        }
+        total -= bytes_of(it->second);
+        it = s.edit_states.erase(it);
+    }
 }
 
 bool same_edit_state(const EditState& a, const EditState& b) {

@@ -7,6 +7,7 @@
 // atomic exchanges.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "vst3/edit_state.h"
@@ -25,6 +26,14 @@ EditState take_edit_state(Shared& shared);
 // serialized state), runs the program's sections as after a state load, makes `index` current and
 // publishes the latency. False, with nothing changed, when no snapshot is stored under it.
 bool restore_edit_state(Shared& shared, int32_t index);
+
+// The history keeps at most this many bytes of snapshots (a full-bank snapshot is about 35 KB, so a
+// count bound alone would allow gigabytes).
+inline constexpr std::size_t max_edit_history_bytes = std::size_t{64} << 20;
+
+// [caller holds the instance mutex] Drops the oldest snapshots, never the current one, until the
+// history holds at most `max_bytes`.
+void trim_edit_history(Shared& shared, std::size_t max_bytes = max_edit_history_bytes);
 
 // True when both hold the same bytes and the same slider numbers and values (NaN is never equal).
 bool same_edit_state(const EditState& a, const EditState& b);

@@ -16,10 +16,11 @@ const ProgramDescriptor* tolvanek_descriptor() { return TOLVANEK_Program::get_de
 const ClassIds& class_ids() { return ids; }
 
 const PluginRecord& plugin_record() {
-    static const PluginRecord record{
+    // Never destroyed, like every process-wide object of the plug-in: hosts release instances late.
+    static const PluginRecord* record = new PluginRecord{
         class_ids().processor, class_ids().controller, tolvanek_descriptor, create_program, "1.6.0", nullptr,
     };
-    return record;
+    return *record;
 }
 
 void create_program(std::unique_ptr<Program>& out) { out = std::make_unique<TOLVANEK_Program>(); }

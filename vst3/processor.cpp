@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <new>
+#include <thread>
 
 #include "platform/folders.h"
 #include "vst3/base/strings.h"
@@ -21,6 +22,12 @@ namespace {
 
 constexpr const char* aux_input_names[7] = {"Input 3-4",   "Input 5-6",   "Input 7-8",  "Input 9-10",
                                             "Input 11-12", "Input 13-14", "Input 15-16"};
+
+// Hosts read the latency at setup and activation, before any block has run the block section.
+void publish_coming_latency(Shared& s) {
+    const double lat = s.host.program().coming_latency();
+    s.latency.exchange(lat > 0.0 ? lat : 0.0);  // not a number gives 0
+}
 
 std::size_t ring_length_for(double rate, int32_t block) {
     const double wanted = std::trunc(2.0 * rate) + block;  // both bounded by setupProcessing's checks
@@ -113,14 +120,21 @@ tresult Processor::initialize(FUnknown* context) {
 tresult Processor::terminate() { return AudioEffect::terminate(); }
 
 tresult Processor::connect(IConnectionPoint* other) {
-    const tresult result = AudioEffect::connect(other);
-    if (result != kResultOk || !shared) return result;  // a refused connection sends nothing
-    IMessage* message = allocateMessage();
-    if (!message) return result;
-    message->setMessageID("jsfx.shared");
-    if (IAttributeList* attributes = message->getAttributes()) attributes->setInt("id", shared->registry_id);
-    sendMessage(message);
-    message->release();
+    tresult result = kResultFalse;
+    try {
+        result = AudioEffect::connect(other);
+        if (result != kResultOk || !shared) return result;  // a refused connection sends nothing
+        IMessage* message = allocateMessage();
+        if (!message) return result;
+        message->setMessageID("jsfx.shared");
+        if (IAttributeList* attributes = message->getAttributes()) attributes->setInt("id", shared->registry_id);
+        sendMessage(message);
+        message->release();
+    } catch (...) {
+        // Out of memory while connecting or sending: the host must never see it; the controller then
+        // stays without an instance, as for a message that never arrived.
+        return result == kResultOk ? kResultOk : kOutOfMemory;
+    }
     return result;
 }
 
@@ -132,6 +146,9 @@ tresult Processor::setBusArrangements(SpeakerArrangement* inputs, int32 numIns, 
     for (int32 i = 0; i < numIns; ++i)
         if (!mono_or_stereo(inputs[i])) return kResultFalse;
     if (numIns > 0 && outputs[0] == SpeakerArr::kMono && inputs[0] == SpeakerArr::kStereo) return kResultFalse;
+    // The input bus cannot be taken away: agreeing to "no input" would report an arrangement the
+    // plug-in does not have.
+    if (numIns == 0 && getBusCount(kAudio, kInput) > 0) return kResultFalse;
     return AudioEffect::setBusArrangements(inputs, numIns, outputs, numOuts);
 }
 
@@ -179,6 +196,7 @@ tresult Processor::setupProcessing(ProcessSetup& setup) {
         ring[1].assign(length, 0.0);
         param_queue.reserve(queue_capacity);
         param_scratch.reserve(queue_capacity);
+        param_carry.reserve(queue_capacity);
         midi_in_queue.reserve(queue_capacity);
         midi_out_queue.reserve(queue_capacity);
     } catch (...) {
@@ -193,9 +211,11 @@ tresult Processor::setupProcessing(ProcessSetup& setup) {
         out_buffers.swap(new_out);
         in_ptrs.swap(new_in_ptrs);
         out_ptrs.swap(new_out_ptrs);
+        take_ring();
         bypass_ring[0].swap(ring[0]);
         bypass_ring[1].swap(ring[1]);
         ring_pos = 0;
+        give_ring();
         if (rate != sample_rate || n != max_block) {
             const bool rate_changed = rate != sample_rate;
             sample_rate = rate;
@@ -209,18 +229,35 @@ tresult Processor::setupProcessing(ProcessSetup& setup) {
                 return kOutOfMemory;
             }
             s.gfx_suspended.exchange(false);
-            s.latency.exchange(published_latency(p));
         }
+        publish_coming_latency(s);
+        p.touch_memory();
+        wait_rate_.store(rate, std::memory_order_relaxed);
         prepared_ = true;
     }
     return AudioEffect::setupProcessing(setup);
 }
 
+void Processor::take_ring() {
+    int expected = 0;
+    while (!ring_gate_.compare_exchange_weak(expected, 2, std::memory_order_acquire)) {
+        expected = 0;
+        std::this_thread::yield();  // a busy audio call is using it for one block at most
+    }
+}
+
 tresult Processor::setActive(TBool state) {
     if (state && shared) {
         std::lock_guard<std::mutex> lock(shared->mutex);
+        take_ring();
         for (std::vector<double>& channel : bypass_ring) std::fill(channel.begin(), channel.end(), 0.0);
+        give_ring();
         bypass_mix = bypassed() ? 1.0 : 0.0;
+        // Hosts reactivate around exports and rate changes: nothing from before may come out after.
+        Program& p = shared->host.program();
+        p.reset_audio_state();
+        publish_coming_latency(*shared);
+        p.touch_memory();
     }
     return AudioEffect::setActive(state);
 }

@@ -5,8 +5,11 @@
 //   silence), so calls out of order never crash.
 // - Buffers, queues and the bypass ring are sized by setupProcessing, under the instance mutex; the
 //   audio thread (process) only uses memory that already exists and holds the same mutex for the
-//   whole call, so a setup from another thread never resizes what process is reading.
-// - The bypass ring holds doubles written only by process; its length is a power of two.
+//   whole call, so a setup from another thread never resizes what process is reading. A call that
+//   finds the instance busy touches only the bypass ring (behind `ring_gate_`), its own queues and
+//   atomics.
+// - The bypass ring holds doubles written only by process (cleared by setup and activation); its
+//   length is a power of two.
 #pragma once
 
 #include <atomic>
@@ -64,7 +67,8 @@ public:
     // change. kNotInitialized before initialize; kInvalidArgument for a rate that is not finite and
     // positive or above max_sample_rate, or a block above max_block_limit; kOutOfMemory.
     Steinberg::tresult setupProcessing(Steinberg::Vst::ProcessSetup& setup) override;
-    // [audio thread, active] Always kResultOk; silence when the instance is busy or not set up.
+    // [audio thread, active] Always kResultOk. When the instance is busy: the input delayed by the
+    // latency, its points kept for the next call (offline calls wait instead); silence when not set up.
     Steinberg::tresult process(Steinberg::Vst::ProcessData& data) override;
     // [any thread] The published tail in samples; kInfiniteTail for a negative tail.
     Steinberg::uint32 getTailSamples() override;
@@ -73,6 +77,16 @@ public:
 
     // [audio thread] One parameter point.
     void apply_param_change(const ParamChange& change);
+    // Slider points of busy calls that wait for the next call that owns the instance.
+    std::size_t carried_points() const { return param_carry.size(); }
+    // The longest time a process call has waited for the instance, in nanoseconds, and the number of
+    // calls that found it busy and passed the input on (both for tests and benchmarks).
+    int64_t longest_wait_ns() const { return longest_wait_ns_.load(std::memory_order_relaxed); }
+    int64_t busy_calls() const { return busy_calls_.load(std::memory_order_relaxed); }
+    void reset_wait_measures() {
+        longest_wait_ns_.store(0, std::memory_order_relaxed);
+        busy_calls_.store(0, std::memory_order_relaxed);
+    }
 
     const std::shared_ptr<Shared>& instance() const { return shared; }
     bool bypassed() const { return bypass.load(std::memory_order_relaxed); }
@@ -89,6 +103,15 @@ private:
     void process_block64(Steinberg::Vst::ProcessData& data, int32_t first, int32_t end);
     void process_block32(Steinberg::Vst::ProcessData& data, int32_t first, int32_t end);
     void collect_param_points(Steinberg::Vst::ProcessData& data);
+    void carry_point(const ParamChange& change);
+    void busy_call(Steinberg::Vst::ProcessData& data);
+    template <typename Sample>
+    void pass_delayed_input(Steinberg::Vst::ProcessData& data);
+    template <typename Sample>
+    void feed_bypass_ring(const Steinberg::Vst::ProcessData& data, int32_t pos, int32_t n);
+    int32_t bypass_delay(int32_t n) const;
+    void take_ring();
+    void give_ring() { ring_gate_.store(0, std::memory_order_release); }
     void sort_param_points();
     void silence_outputs(Steinberg::Vst::ProcessData& data, bool all_buses);
     void publish_latency();
@@ -106,6 +129,7 @@ private:
     std::vector<std::vector<double>> out_buffers;
     std::vector<ParamChange> param_queue;
     std::vector<ParamChange> param_scratch;  // merge space of the stable sort, same capacity
+    std::vector<ParamChange> param_carry;    // slider points of busy calls, applied by the next owning call
     std::vector<double*> in_ptrs;
     std::vector<double*> out_ptrs;
     std::vector<MidiEvent> midi_in_queue;
@@ -114,7 +138,13 @@ private:
     double bypass_mix = 0.0;
     std::vector<double> bypass_ring[2];
     int32_t ring_pos = 0;
-    bool prepared_ = false;  // setupProcessing has sized the buffers for this instance
+    // Who uses the bypass ring outside the instance mutex: 0 nobody, 1 a busy audio call, 2 setup or
+    // activation replacing or clearing it. The audio thread never waits on it (it goes silent).
+    std::atomic<int> ring_gate_{0};
+    std::atomic<bool> prepared_{false};
+    std::atomic<int64_t> longest_wait_ns_{0};
+    std::atomic<double> wait_rate_{48000.0};  // the rate the audio thread's wait bound is taken at
+    std::atomic<int64_t> busy_calls_{0};  // setupProcessing has sized the buffers for this instance
     std::string preset_folder_;
 };
 

@@ -4,6 +4,7 @@
 // [audio thread] Nothing here allocates: every list was reserved by setupProcessing and points or
 // events beyond that capacity are dropped.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -124,30 +125,53 @@ void Processor::apply_param_change(const ParamChange& change) {
     }
     const ParamDesc* desc = find_param_desc(param_descs, change.id);
     if (!desc) return;
-    const double plain = to_plain(*desc, change.value);
-    const double current = shared->host.program().slider_var(desc->slider->number);
-    if (!(std::fabs(plain - current) <= plain_tolerance(*desc))) shared->host.set_slider(desc->slider->number, true, plain);
+    shared->forget_host_value(change.id);  // the host's newest word on this slider
+    apply_normalized_value(shared->host, *desc, change.value);
 }
 
+// Every point of the call is read. A point at or past the call's end is the value the host ends the
+// block at: it is applied at the last sample. Past the reserved capacity every queue still delivers
+// its last point, so the block ends at the host's values.
 void Processor::collect_param_points(ProcessData& data) {
     param_queue.clear();
     IParameterChanges* changes = data.inputParameterChanges;
     if (!changes) return;
+    const std::size_t capacity = param_queue.capacity();
     const int32 queues = changes->getParameterCount();
     for (int32 q = 0; q < queues; ++q) {
         IParamValueQueue* queue = changes->getParameterData(q);
         if (!queue) continue;
         const ParamID id = queue->getParameterId();
         const int32 points = queue->getPointCount();
+        const std::size_t later = static_cast<std::size_t>(queues - q - 1);  // a place kept for each
         for (int32 k = 0; k < points; ++k) {
+            const std::size_t room = capacity - param_queue.size();
+            if (room == 0) return;  // never grow on this thread
+            const bool last = k == points - 1;
+            if (!last && room <= later + 1) continue;
             int32 offset = 0;
             ParamValue value = 0;
             if (queue->getPoint(k, offset, value) != kResultOk) continue;
-            if (offset < 0 || (data.numSamples != 0 && offset >= data.numSamples)) continue;
-            if (param_queue.size() >= param_queue.capacity()) return;  // never grow on this thread
+            if (offset < 0) continue;
+            if (data.numSamples > 0 && offset >= data.numSamples) offset = data.numSamples - 1;
             param_queue.push_back(ParamChange{offset, static_cast<int32_t>(id), value});
         }
     }
+}
+
+// A slider point of a busy call waits for the next call that owns the instance. When the reserved
+// queue is full, a newer value of a slider already waiting replaces it.
+void Processor::carry_point(const ParamChange& change) {
+    const ParamChange carried{0, change.id, change.value};
+    if (param_carry.size() < param_carry.capacity()) {
+        param_carry.push_back(carried);
+        return;
+    }
+    for (auto it = param_carry.rbegin(); it != param_carry.rend(); ++it)
+        if (it->id == change.id) {
+            it->value = change.value;
+            return;
+        }
 }
 
 // Stable by offset, in the reserved scratch space: insertion for short runs, bottom-up merge above.
@@ -217,16 +241,35 @@ void Processor::process_call(ProcessData& data) {
     Shared& s = *shared;
     std::unique_lock<std::mutex> lock(s.mutex, std::try_to_lock);
     if (!lock.owns_lock()) {
-        if (!s.wait.load()) {
-            silence_outputs(data, false);
+        const auto asked = std::chrono::steady_clock::now();
+        if (data.processMode == kOffline) {
+            lock.lock();  // nothing plays live in an offline render: waiting costs nothing there
+        } else if (s.wait.load() > 0) {
+            // A waiting holder is brief: wait for it, but never past a tenth of this call's period,
+            // after which the call passes the input on as a busy call does.
+            const double rate = wait_rate_.load(std::memory_order_relaxed);
+            const auto limit = asked + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                           std::chrono::duration<double>(0.1 * data.numSamples / rate));
+            while (!lock.try_lock() && std::chrono::steady_clock::now() < limit) {
+            }
+        }
+        if (!lock.owns_lock()) {
+            busy_calls_.fetch_add(1, std::memory_order_relaxed);
+            busy_call(data);
             return;
         }
-        lock.lock();
+        const int64_t waited =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - asked).count();
+        if (waited > longest_wait_ns_.load(std::memory_order_relaxed))
+            longest_wait_ns_.store(waited, std::memory_order_relaxed);
     }
     if (!prepared_) {  // process before setupProcessing: nothing is sized yet
         silence_outputs(data, true);
         return;
     }
+
+    for (const ParamChange& change : param_carry) apply_param_change(change);
+    param_carry.clear();
 
     if (const ProcessContext* ctx = data.processContext) {
         const double tempo = (ctx->state & ProcessContext::kTempoValid) ? ctx->tempo : 120.0;
@@ -263,6 +306,79 @@ void Processor::process_call(ProcessData& data) {
     return;
 }
 
+// The instance is busy: the host's points are kept, and the output is the input delayed by the
+// reported latency (what a full bypass gives), so the block is neither lost nor silent.
+void Processor::busy_call(ProcessData& data) {
+    if (!prepared_) {
+        silence_outputs(data, true);
+        return;
+    }
+    collect_param_points(data);
+    for (const ParamChange& change : param_queue) {
+        if (change.id == bypass_param_id || change.id == edit_state_param_id)
+            apply_param_change(change);  // touch no program state
+        else
+            carry_point(change);
+    }
+    if (data.numSamples == 0 || data.numOutputs < 1 || !data.outputs) return;
+    int expected = 0;
+    if (!ring_gate_.compare_exchange_strong(expected, 1, std::memory_order_acquire)) {
+        silence_outputs(data, false);  // setup is replacing the ring
+        return;
+    }
+    if (data.symbolicSampleSize == kSample64)
+        pass_delayed_input<double>(data);
+    else
+        pass_delayed_input<float>(data);
+    give_ring();
+}
+
+int32_t Processor::bypass_delay(int32_t n) const {
+    const int32_t mask = static_cast<int32_t>(bypass_ring[0].size() - 1);
+    const double rounded = std::round(shared->latency.load());
+    const double room = static_cast<double>(mask - n);
+    return static_cast<int32_t>(rounded > 0.0 ? std::fmin(rounded, std::fmax(room, 0.0)) : 0.0);
+}
+
+// The ring takes the input before any output is written: host buffers may be in place.
+template <typename Sample>
+void Processor::feed_bypass_ring(const ProcessData& data, int32_t pos, int32_t n) {
+    const int32_t input_buses = data.inputs ? std::min(data.numInputs, int32_t{8}) : 0;
+    Sample** main_in = usable_channels<Sample>(data.inputs, input_buses, 0);
+    const int32_t main_in_count = main_in ? data.inputs[0].numChannels : 0;
+    const int32_t mask = static_cast<int32_t>(bypass_ring[0].size() - 1);
+    const Sample* src0 = main_in ? main_in[0] : nullptr;
+    const Sample* src1 = main_in ? (main_in_count == 1 ? main_in[0] : main_in[1]) : nullptr;
+    for (int32_t k = 0; k < n; ++k) {
+        const int32_t w = (ring_pos + k) & mask;
+        bypass_ring[0][static_cast<std::size_t>(w)] = src0 ? static_cast<double>(src0[pos + k]) : 0.0;
+        bypass_ring[1][static_cast<std::size_t>(w)] = src1 ? static_cast<double>(src1[pos + k]) : 0.0;
+    }
+}
+
+template <typename Sample>
+void Processor::pass_delayed_input(ProcessData& data) {
+    const AudioBusBuffers& out_bus = data.outputs[0];
+    Sample** out = out_bus.numChannels > 0 ? channels_of<Sample>(out_bus) : nullptr;
+    const int32_t mask = static_cast<int32_t>(bypass_ring[0].size() - 1);
+    for (int32_t pos = 0; pos < data.numSamples;) {
+        // Pieces of at most half the ring (the block size belongs to setup, which may be at work).
+        const int32_t n = std::min((mask + 1) / 2, data.numSamples - pos);
+        feed_bypass_ring<Sample>(data, pos, n);
+        const int32_t delay = bypass_delay(n);
+        for (int32_t c = 0; out && c < out_bus.numChannels; ++c) {
+            Sample* target = out[c];
+            if (!target) continue;
+            for (int32_t k = 0; k < n; ++k) {
+                const std::size_t r = static_cast<std::size_t>((ring_pos + k - delay) & mask);
+                target[pos + k] = c < 2 ? static_cast<Sample>(bypass_ring[c][r]) : Sample(0);
+            }
+        }
+        ring_pos = (ring_pos + n) & mask;
+        pos += n;
+    }
+}
+
 void Processor::process_block64(ProcessData& data, int32_t first, int32_t end) {
     process_block<double>(data, first, end);
 }
@@ -280,8 +396,6 @@ void Processor::process_block(ProcessData& data, int32_t first, int32_t end) {
     const AudioBusBuffers& out_bus = data.outputs[0];
     Sample** out_channels = out_bus.numChannels > 0 ? channels_of<Sample>(out_bus) : nullptr;
     const int32_t out_count = out_channels ? out_bus.numChannels : 0;
-    Sample** main_in = usable_channels<Sample>(data.inputs, input_buses, 0);
-    const int32_t main_in_count = main_in ? data.inputs[0].numChannels : 0;
     const std::size_t ring_length = bypass_ring[0].size();
     const int32_t mask = static_cast<int32_t>(ring_length - 1);
     const bool midi_in = data.inputEvents && d_.midi_input == 1;
@@ -306,14 +420,7 @@ void Processor::process_block(ProcessData& data, int32_t first, int32_t end) {
         for (int32_t c = 0; c < program_outputs; ++c)
             out_ptrs[static_cast<std::size_t>(c)] = out_buffers[static_cast<std::size_t>(c)].data();
 
-        // The ring takes the input before any output is written: host buffers may be in place.
-        const Sample* ring_src0 = main_in ? main_in[0] : nullptr;
-        const Sample* ring_src1 = main_in ? (main_in_count == 1 ? main_in[0] : main_in[1]) : nullptr;
-        for (int32_t k = 0; k < n; ++k) {
-            const int32_t w = (ring_pos + k) & mask;
-            bypass_ring[0][static_cast<std::size_t>(w)] = ring_src0 ? static_cast<double>(ring_src0[pos + k]) : 0.0;
-            bypass_ring[1][static_cast<std::size_t>(w)] = ring_src1 ? static_cast<double>(ring_src1[pos + k]) : 0.0;
-        }
+        feed_bypass_ring<Sample>(data, pos, n);
 
         midi_in_queue.clear();
         midi_out_queue.clear();
@@ -352,9 +459,7 @@ void Processor::process_block(ProcessData& data, int32_t first, int32_t end) {
         }
 
         // Bypass crossfade over the chunk.
-        const double rounded = std::round(shared->latency.load());
-        const double room = static_cast<double>(mask - n);
-        const int32_t delay = static_cast<int32_t>(rounded > 0.0 ? std::fmin(rounded, room) : 0.0);
+        const int32_t delay = bypass_delay(n);
         const double step = 1.0 / std::fmax(sample_rate * 0.01, 1.0);
         const double target = bypassed() ? 1.0 : 0.0;
         Sample* out0 = out_count > 0 ? out_channels[0] : nullptr;

@@ -1,9 +1,11 @@
 #include "vst3/state_chunk.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 
+#include "runtime/slots.h"
 #include "vst3/base/bstreamer.h"
 
 namespace jsfx::vst3 {
@@ -62,9 +64,23 @@ bool parse_state(IBStream* stream, SliderValues& values, std::string& state, boo
 SliderValues current_slider_values(Program& program, const std::vector<ParamDesc>& descs) {
     SliderValues values;
     values.reserve(descs.size());
-    for (const ParamDesc& d : descs) values.emplace_back(d.slider->number, program.slider_var(d.slider->number));
+    for (const ParamDesc& d : descs)
+        values.emplace_back(d.slider->number, script::load_shared(program.slider_var(d.slider->number)));
     return values;
 }
+
+namespace {
+
+// What the host last set on the controller goes into the chunk, even when no process call has
+// carried it to the program yet (hosts send none while idle).
+void take_host_values(Shared& s, const std::vector<ParamDesc>& descs) {
+    for (const ParamDesc& d : descs) {
+        const double v = s.take_host_value(d.slider->number);
+        if (!std::isnan(v)) apply_normalized_value(s.host, d, v);
+    }
+}
+
+}  // namespace
 
 tresult write_state_chunk(Shared* shared, const std::vector<ParamDesc>& descs, bool bypass, IBStream* stream) {
     if (!stream || !shared) return kResultFalse;
@@ -75,10 +91,12 @@ tresult write_state_chunk(Shared* shared, const std::vector<ParamDesc>& descs, b
         const bool large = s.host.descriptor().keep_vars_on_reinit == 1 && s.last_state_size.load() > large_state_bytes;
         if (large) {
             std::lock_guard<std::mutex> lock(s.mutex);
+            take_host_values(s, descs);
             state = s.host.save_state();
             values = current_slider_values(s.host.program(), descs);
         } else {
             Shared::WaitingLock lock(s);
+            take_host_values(s, descs);
             state = s.host.save_state();
             values = current_slider_values(s.host.program(), descs);
         }
@@ -127,7 +145,16 @@ tresult read_state_chunk(Shared* shared, IBStream* stream, std::atomic<bool>& by
     bypass.store(bypass_on);
 
     Shared& s = *shared;
+    ProgramHost& host = s.host;
+    Program& p = host.program();
+    // File work (the preset bank) stays outside the instance lock, on both sides of the read.
+    p.before_state_read();
+    struct After {
+        Program& p;
+        ~After() { p.after_state_read(); }
+    } after{p};
     std::lock_guard<std::mutex> lock(s.mutex);
+    s.forget_host_values();  // the loaded state is the host's newest word on every slider
     s.edit_states.clear();
     if (s.next_edit <= 65535) {
         s.current_edit.exchange(s.next_edit);
@@ -135,12 +162,10 @@ tresult read_state_chunk(Shared* shared, IBStream* stream, std::atomic<bool>& by
     }
     s.pending_edit.exchange(-1);
 
-    ProgramHost& host = s.host;
-    Program& p = host.program();
     if (host.init_pending()) host.run_init(false);
     host.apply_slider_defaults();
     for (const auto& [number, value] : values)
-        if (number >= 1 && number <= Program::slider_count) p.slider[number - 1] = value;
+        if (number >= 1 && number <= Program::slider_count) script::store_shared(p.slider[number - 1], value);
     host.load_state(state);
     settle_restored_program(s);
     return kResultOk;

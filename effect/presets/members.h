@@ -113,6 +113,11 @@ double user_row_used(double local_slot);
 // The steps of sync_user_bank and save_user_slot; the caller holds the process's bank lock and, when it
 // could get it, the folder lock.
 void sync_user_bank_locked(bool folder_existed);
+// The two halves of a full synchronisation: the magic checked (an empty block made a bank) and the
+// preset files read into the bank; then the local rows merged in (publishing their files now, or, with
+// `files_later`, marking them for after_state_read) and the local rows replaced by the bank.
+void gather_bank_files(bool folder_existed);
+void merge_local_rows_into_bank(bool files_later);
 void save_user_slot_locked(double slot, bool folder_existed);
 void raise_bank_revision();
 // Value `index` of the shared-memory block (the spare slot when out of range or unattached).

@@ -57,7 +57,7 @@ double TOLVANEK_Program::load_factory_preset(double row) {
         automate_slider(n);
     }
     apply_harmony_params(factx + snapx_size * row);
-    slider_var(18) = 50;
+    jsfx::script::store_shared(slider_var(18), 50);  // the controller reads sliders from another thread
     automate_slider(18);
     preset_current = jsfx::script::store(preset_default + row);
     if (slider_var(10) > 0.5 && jsfx::script::truth(back_img)) {
@@ -70,7 +70,8 @@ double TOLVANEK_Program::load_factory_preset(double row) {
 void TOLVANEK_Program::set_slider_in_range(int number, double value) {
     if (number < 1 || number > descriptor.slider_count) return;
     const jsfx::SliderDescriptor& row = sliders[number - 1];
-    slider_var(number) = std::isnan(value) ? row.default_value : std::clamp(value, row.minimum, row.maximum);
+    jsfx::script::store_shared(slider_var(number),
+                               std::isnan(value) ? row.default_value : std::clamp(value, row.minimum, row.maximum));
 }
 
 void TOLVANEK_Program::automate_slider(double number) {

@@ -179,6 +179,14 @@ private:
 
 void TOLVANEK_Program::sync_user_bank() {
     std::lock_guard<std::mutex> lock(tolvanek::user_bank_mutex());
+    if (bank_files_gathered_) {
+        // A state read after before_state_read: the bank already holds what the files hold (every
+        // later change of the bank went to its files too), so this is a step in memory; the files of
+        // rows it publishes wait for after_state_read.
+        bank_files_gathered_ = false;
+        merge_local_rows_into_bank(true);
+        return;
+    }
     const std::string folder = bank_folder();
     const bool existed = is_folder(folder);
     const jsfx::PresetFolderLock folder_lock(folder, true);
@@ -186,7 +194,37 @@ void TOLVANEK_Program::sync_user_bank() {
     sync_user_bank_locked(existed);
 }
 
-void TOLVANEK_Program::sync_user_bank_locked(bool folder_existed) {
+void TOLVANEK_Program::before_state_read() {
+    std::lock_guard<std::mutex> lock(tolvanek::user_bank_mutex());
+    const std::string folder = bank_folder();
+    const bool existed = is_folder(folder);
+    const jsfx::PresetFolderLock folder_lock(folder, true);
+    const LockedFolder locked(folder_of_locked_bank, folder);
+    gather_bank_files(existed);
+    bank_files_gathered_ = true;
+}
+
+void TOLVANEK_Program::after_state_read() {
+    std::lock_guard<std::mutex> lock(tolvanek::user_bank_mutex());
+    bank_files_gathered_ = false;
+    if (std::none_of(bank_file_due_.begin(), bank_file_due_.end(), [](bool due) { return due; })) return;
+    const std::string folder = bank_folder();
+    const jsfx::PresetFolderLock folder_lock(folder, true);
+    const LockedFolder locked(folder_of_locked_bank, folder);
+    bool taken = false;
+    for (int s = 0; s < user_slots; ++s) {
+        if (!bank_file_due_[static_cast<std::size_t>(s)]) continue;
+        bank_file_due_[static_cast<std::size_t>(s)] = false;
+        if (publish_bank_slot(s, nullptr) == jsfx::SlotWrite::slot_taken) {
+            bank_value(bank_slot_address(s)) = 0;
+            taken = true;
+        }
+    }
+    // Another process claimed a slot meanwhile: the files decide again, and the row finds another.
+    if (taken) sync_user_bank_locked(true);
+}
+
+void TOLVANEK_Program::gather_bank_files(bool folder_existed) {
     if (ne(bank_value(ub_gmem), ub_magic)) {
         for (int s = 0; s < user_slots; ++s) bank_value(bank_slot_address(s)) = 0;
         jsfx::script::store_shared(bank_value(ub_gmem + 1), 0);
@@ -194,7 +232,14 @@ void TOLVANEK_Program::sync_user_bank_locked(bool folder_existed) {
     }
     free_invalid_bank_slots();
     load_bank_from_files(folder_existed);
+}
 
+void TOLVANEK_Program::sync_user_bank_locked(bool folder_existed) {
+    gather_bank_files(folder_existed);
+    merge_local_rows_into_bank(false);
+}
+
+void TOLVANEK_Program::merge_local_rows_into_bank(bool files_later) {
     const double old_slot = current_user_slot();
     double new_slot = old_slot;
     for (int i = 0; i < user_slots; ++i) {
@@ -220,7 +265,9 @@ void TOLVANEK_Program::sync_user_bank_locked(bool folder_existed) {
             if (m < 0) break;  // the bank is full: the row is not published
             tried[static_cast<std::size_t>(m)] = true;
             copy_bank_slot(i, m, 1);
-            if (publish_bank_slot(m, nullptr) == jsfx::SlotWrite::slot_taken) {
+            if (files_later) {
+                bank_file_due_[static_cast<std::size_t>(m)] = true;
+            } else if (publish_bank_slot(m, nullptr) == jsfx::SlotWrite::slot_taken) {
                 bank_value(bank_slot_address(m)) = 0;
                 continue;
             }

@@ -2,9 +2,9 @@
 //
 // Invariants:
 // - Only the editor's thread touches a context (draw section, view tick, view event handlers); no lock.
-// - The context owns its framebuffer (image number -1), the 1024 image slots, the blit scratch, the 128
-//   font slots, the key queue and lists, the rasterizer and the cache; `pending_hq_target` only refers
-//   to one of those bitmaps and means something only while the rasterizer has a pending batch.
+// - The context owns its framebuffer (image number -1), the 1024 image slots, the blit scratch and memos,
+//   the 128 font slots, the key queue and lists, the rasterizer and the cache; `pending_hq_target` only
+//   refers to one of those bitmaps and means something only while the rasterizer has a pending batch.
 // - `framebuffer_touched` is recomputed at every frame start: the framebuffer was resized then, or has
 //   been drawn into since (the first draw of a frame first fills it with `gfx_clear`).
 // - `vars_initialised` goes true at the first frame and never back.
@@ -23,6 +23,7 @@
 #include "runtime/gfx/hq_rasterizer.h"
 #include "runtime/gfx/key_queue.h"
 #include "runtime/gfx/raster/bitmap.h"
+#include "runtime/gfx/raster/raster.h"
 #include "runtime/gfx/text/font_store.h"
 
 namespace jsfx {
@@ -135,6 +136,7 @@ public:
     DrawCache cache;
     raster::Bitmap framebuffer;
     std::unique_ptr<raster::Bitmap> blit_temp;
+    raster::ScaledBlitMemos blit_memos;  // samples of large scaled blits from image slots
     bool framebuffer_touched = false;
     bool vars_initialised = false;
     std::array<std::unique_ptr<raster::Bitmap>, image_count> images;

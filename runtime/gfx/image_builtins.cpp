@@ -119,7 +119,7 @@ void GfxContext::blit(Program& p, int n, double* const* a) {
         if (!blit_temp) return;
         blit_temp->resize(source->width(), source->height());
         if (blit_temp->width() != source->width() || blit_temp->height() != source->height()) return;
-        raster::scaled_blit(blit_temp->surface(), source->surface(), gfxconv::trunc_coord(srcx),
+        raster::scaled_blit(blit_temp->surface(), source->read_surface(), gfxconv::trunc_coord(srcx),
                             gfxconv::trunc_coord(srcy), gfxconv::trunc_coord(srcw), gfxconv::trunc_coord(srch),
                             to_float(srcx), to_float(srcy), to_float(srcw), to_float(srch), 1.0f, raster::mode_copy);
         source = blit_temp.get();
@@ -128,12 +128,17 @@ void GfxContext::blit(Program& p, int n, double* const* a) {
     const int flags = gfx_blit_flags(p, source_is_framebuffer);
     const int dx = gfxconv::trunc_coord(destx), dy = gfxconv::trunc_coord(desty);
     const int dw = gfxconv::trunc_coord(destw), dh = gfxconv::trunc_coord(desth);
+    const raster::Surface target = dest->surface();
     if (std::fabs(rotation) > 1e-9) {
-        raster::rotated_blit(dest->surface(), source->surface(), dx, dy, dw, dh, to_float(srcx), to_float(srcy),
+        raster::rotated_blit(target, source->read_surface(), dx, dy, dw, dh, to_float(srcx), to_float(srcy),
                              to_float(srcw), to_float(srch), to_float(rotation), to_float(p.gfx_a), flags,
                              to_float(rotxoffs), to_float(rotyoffs));
+    } else if (source != dest && source != &framebuffer && source != blit_temp.get()) {
+        // An image drawn the same way frame after frame (a backdrop scaled to the window) is sampled once.
+        raster::scaled_blit(target, source->read_surface(), source->generation(), blit_memos, dx, dy, dw, dh,
+                            to_float(srcx), to_float(srcy), to_float(srcw), to_float(srch), to_float(p.gfx_a), flags);
     } else {
-        raster::scaled_blit(dest->surface(), source->surface(), dx, dy, dw, dh, to_float(srcx), to_float(srcy),
+        raster::scaled_blit(target, source->read_surface(), dx, dy, dw, dh, to_float(srcx), to_float(srcy),
                             to_float(srcw), to_float(srch), to_float(p.gfx_a), flags);
     }
 }

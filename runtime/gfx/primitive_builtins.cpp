@@ -10,6 +10,7 @@
 #include "runtime/gfx/gfx_context.h"
 #include "runtime/gfx/gfx_state.h"
 #include "runtime/gfx/hq_draw.h"
+#include "runtime/gfx/raster/blend.h"
 #include "runtime/gfx/raster/raster.h"
 
 namespace jsfx::builtins {
@@ -67,9 +68,18 @@ double gfx_rect(Program& p, int n, double* const* a) {
     const int32_t w = floor_coord(arg(n, a, 2)), h = floor_coord(arg(n, a, 3));
     if (w <= 0 || h <= 0) return 0.0;
     const int32_t x = floor_coord(arg(n, a, 0)), y = floor_coord(arg(n, a, 1));
-    const raster::Surface s = prepare(p, target);
     const Paint paint = paint_of(p);
-    if (flag_arg(n, a, 4, true))
+    const bool filled = flag_arg(n, a, 4, true);
+    // A frame that starts by painting the whole framebuffer over opaquely keeps nothing of the clear
+    // colour: the clear is left out.
+    if (filled && target == &p.gfx->framebuffer && paint.mode == raster::mode_copy &&
+        raster::weight_of(paint.alpha) == 256u && x <= 0 && y <= 0 && int64_t{x} + w >= target->width() &&
+        int64_t{y} + h >= target->height()) {
+        p.gfx->flush_hq_batch();  // a pending batch lands before the framebuffer counts as cleared
+        p.gfx->framebuffer_touched = true;
+    }
+    const raster::Surface s = prepare(p, target);
+    if (filled)
         raster::fill_rect(s, x, y, w, h, paint.color, paint.alpha, paint.mode);
     else
         raster::draw_rect(s, x, y, w - 1, h - 1, paint.color, paint.alpha, paint.mode);
@@ -223,7 +233,7 @@ double gfx_getpixel(Program& p, double* r, double* g, double* b) {
     raster::Bitmap* target = ctx->resolve_dest(false, p.gfx_dest);
     if (!target) return *r;
     ctx->flush_hq_batch();
-    const raster::Pixel px = raster::get_pixel(target->surface(), trunc_coord(p.gfx_x), trunc_coord(p.gfx_y));
+    const raster::Pixel px = raster::get_pixel(target->read_surface(), trunc_coord(p.gfx_x), trunc_coord(p.gfx_y));
     *r = ((px >> 16) & 255) / 255.0;
     *g = ((px >> 8) & 255) / 255.0;
     *b = (px & 255) / 255.0;

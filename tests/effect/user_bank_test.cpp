@@ -382,3 +382,28 @@ TEST(UserBank, TwoInstancesOnTwoThreadsNeverLoseASave) {
 }
 
 }  // namespace
+
+namespace {
+
+// A state read split around the shell's instance lock: the files are read before it, the read itself
+// touches no file, and the files of the rows it published are written after it.
+TEST(UserBankStateRead, FileWorkHappensBeforeAndAfterTheReadOnly) {
+    BankFolders folders;
+    PresetInstance a;
+    a.p.poll_user_bank();
+    save_preset(a, 0, "Zero");
+    const std::string state = state_of_another_session(-9, 3);  // a row this bank does not have
+
+    PresetInstance b;
+    fs::remove(folders.bank() / "01 Zero.qvpreset");  // the files say: slot 0 is gone
+    b.p.before_state_read();
+    EXPECT_EQ(bank(b.p, 1016), 0);  // slot 0's used flag: gathered from the files first
+    fs::remove_all(folders.bank());                     // the read itself must not need the folder
+    b.host.load_state(state);
+    EXPECT_FALSE(fs::exists(folders.bank()));
+    EXPECT_EQ(mem(b.p, b.p.snaps + 12 * 5 + 1), -9);  // the row kept its free slot 3, in memory
+    b.p.after_state_read();
+    EXPECT_EQ(files_in(folders.bank()).size(), 1u);  // and its file followed
+}
+
+}  // namespace

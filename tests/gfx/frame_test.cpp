@@ -4,7 +4,10 @@
 
 #include <cmath>
 
+#include "runtime/gfx/gfx_builtins.h"
 #include "runtime/gfx/gfx_context.h"
+#include "runtime/gfx/gfx_state.h"
+#include "runtime/gfx/raster/raster.h"
 #include "tests/gfx/gfx_fixture.h"
 
 namespace {
@@ -109,6 +112,47 @@ TEST_F(GfxFixture, FrameStartAndFirstDrawClearTable) {
         fresh.framebuffer_bits()[9] = 0x0BADF00D;
         fresh.mark_drawn(&fresh.framebuffer, p);  // later draws of the frame never clear
         EXPECT_EQ(fresh.framebuffer_bits()[9], 0x0BADF00Du);
+        p.gfx = &g;
+    }
+}
+
+// A first draw that paints the whole framebuffer over: the frame shows what clearing and then drawing
+// would show, whether or not the rectangle covers everything opaquely.
+TEST_F(GfxFixture, FirstRectangleOfAFrameDrawsOverTheClearColour) {
+    const struct {
+        const char* name;
+        double x, y, w, h, alpha, mode, filled;
+    } cases[] = {
+        {"whole window, opaque copy", 0, 0, 8, 8, 1, 0, 1},
+        {"larger than the window", -3.5, -2, 20, 30, 1, 0, 1},
+        {"half alpha", 0, 0, 8, 8, 0.5, 0, 1},
+        {"additive", 0, 0, 8, 8, 1, 1, 1},
+        {"one column short", 0, 0, 7, 8, 1, 0, 1},
+        {"one row short", 0, 1, 8, 8, 1, 0, 1},
+        {"outline only", 0, 0, 8, 8, 1, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GfxContext fresh;
+        p.gfx = &fresh;
+        p.gfx_clear = 255;
+        fresh.begin_frame(p, 8, 8, 1.0);
+        std::fill_n(fresh.framebuffer_bits(), 64, 0x12345678u);  // what the previous frame left
+        fresh.begin_frame(p, 8, 8, 1.0);
+        call(jsfx::builtins::gfx_set, p, {0.2, 0.4, 0.6, c.alpha, c.mode});
+        jsfx::raster::Bitmap expected(8, 8);
+        jsfx::raster::clear(expected.surface(), 0x00FF0000u);
+        const int x = static_cast<int>(std::floor(c.x)), y = static_cast<int>(std::floor(c.y));
+        const int w = static_cast<int>(c.w), h = static_cast<int>(c.h);
+        if (c.filled)
+            jsfx::raster::fill_rect(expected.surface(), x, y, w, h, jsfx::gfx_color(p), static_cast<float>(c.alpha),
+                                    jsfx::gfx_blend_mode(p));
+        else
+            jsfx::raster::draw_rect(expected.surface(), x, y, w - 1, h - 1, jsfx::gfx_color(p),
+                                    static_cast<float>(c.alpha), jsfx::gfx_blend_mode(p));
+        call(jsfx::builtins::gfx_rect, p, {c.x, c.y, c.w, c.h, c.filled});
+        EXPECT_TRUE(fresh.framebuffer_touched);
+        for (int i = 0; i < 64; ++i) ASSERT_EQ(fresh.framebuffer_bits()[i], expected.bits()[i]) << i;
         p.gfx = &g;
     }
 }

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "runtime/gfx/gfx_builtins.h"
+#include "runtime/gfx/gfx_state.h"
+#include "runtime/gfx/raster/raster.h"
 #include "tests/gfx/gfx_fixture.h"
 
 namespace {
@@ -200,6 +202,51 @@ TEST_F(ImageTest, OverlappingSelfCopyReadsThePixelsAsTheyWere) {
     const raster::Bitmap* scratch = g.blit_temp.get();
     call(gfx_blit, p, {3, 1, 0, 0, 0, 12, 4, 3, 0});
     EXPECT_EQ(g.blit_temp.get(), scratch);  // kept for later self-copies
+}
+
+// A backdrop blitted frame after frame is sampled once and kept; every way of changing its image shows at
+// the next blit, which always draws what a direct blit of the image as it is now draws.
+TEST_F(ImageTest, RepeatedBackdropBlitAlwaysShowsTheImageAsItIs) {
+    constexpr int w = 200, h = 150;
+    g.begin_frame(p, w, h, 1.0);
+    const auto backdrop = [&](const char* step) {
+        const raster::Bitmap& image = *g.images[10];
+        raster::Bitmap expected(w, h);
+        std::copy_n(g.framebuffer.read_surface().bits, w * h, expected.bits());
+        const float sw = static_cast<float>(image.width()), sh = static_cast<float>(image.height());
+        raster::scaled_blit(expected.surface(), image.read_surface(), -3, 1, 205, 148, 0, 0, sw, sh, to_float(p.gfx_a),
+                            gfx_blit_flags(p, false));
+        call(gfx_blit, p, {10, 1, 0, 0, 0, sw, sh, -3, 1, 205, 148});
+        int differ = 0;
+        for (int i = 0; i < w * h; ++i) differ += g.framebuffer.read_surface().bits[i] != expected.bits()[i];
+        EXPECT_EQ(differ, 0) << step;
+    };
+    numbered(10, 300, 220);
+    backdrop("first");
+    backdrop("kept");
+    p.gfx_a = 0.5;
+    backdrop("kept, at half alpha");
+    p.gfx_a = 1;
+    p.gfx_dest = 10;
+    call(builtins::gfx_rect, p, {20, 30, 100, 50});
+    p.gfx_dest = -1;
+    backdrop("after a rectangle drawn into the image");
+    double x = 150, y = 100, r = 0.2, gr = 0.9, b = 0.1;
+    p.gfx_dest = 10, p.gfx_x = x, p.gfx_y = y;
+    builtins::gfx_setpixel(p, &r, &gr, &b);
+    p.gfx_dest = -1;
+    backdrop("after one pixel set in the image");
+    numbered(11, 300, 220);
+    p.gfx_dest = 10, p.gfx_mode = 1;  // add the other image onto this one
+    call(gfx_blit, p, {11, 1, 0, 0, 0, 300, 220, 7, 9, 300, 220});
+    p.gfx_dest = -1, p.gfx_mode = 0;
+    backdrop("after a blit into the image");
+    EXPECT_EQ(load(10, 0), 10.0);
+    backdrop("after a PNG loaded into the slot");
+    EXPECT_EQ(set_size(10, 6, 4), 0.0);
+    backdrop("after the same size set again");
+    EXPECT_EQ(set_size(10, 300, 220), 1.0);
+    backdrop("after a new size");
 }
 
 TEST_F(ImageTest, BlitRefusalsAnswerTheSource) {

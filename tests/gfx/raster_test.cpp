@@ -249,6 +249,120 @@ TEST(RasterTest, ScaledBlitMatchesThePerPixelReference) {
     }
 }
 
+// The kept-samples blit against the direct one: the first call (which samples and keeps) and later calls
+// (which reuse the kept rows, with any weight and mode) must both draw what the direct blit draws.
+struct KeptBlitCase {
+    const char* name;
+    int src_w, src_h;
+    int dx, dy, dw, dh;
+    float sx, sy, sw, sh;
+    int flags;
+    bool opaque;
+};
+constexpr KeptBlitCase kept_blit_cases[] = {
+    {"plate shrink, bilinear, source alpha", 1024, 768, 0, 0, 460, 345, 0, 0, 1024, 768, blit_filter | blit_source_alpha, true},
+    {"shrink of a translucent sheet", 600, 400, 3, 2, 301, 201, 0, 0, 600, 400, blit_filter | blit_source_alpha, false},
+    {"enlarge, wider than a chunk, odd width", 300, 170, -7, -3, 612, 190, 10.5f, 4.25f, 200, 60, blit_filter, true},
+    {"nearest shrink", 600, 400, 1, 1, 299, 199, 0, 0, 600, 400, mode_copy, false},
+    {"nearest enlarge with source alpha", 300, 170, 0, 0, 400, 180, 20, 20, 133, 60, blit_source_alpha, true},
+    {"source partly outside, clipped by the target", 300, 170, -20, 10, 700, 420, -40.5f, -10, 280, 150, blit_filter, false},
+};
+
+// Destinations that already hold pixels, so every blend formula reads them.
+struct Targets {
+    Bitmap direct{640, 360}, kept{640, 360};
+    Targets() {
+        fill_from(direct, pattern(640, 360, false));
+        fill_from(kept, pattern(640, 360, false));
+    }
+};
+int differences(Bitmap& a, Bitmap& b) {
+    int n = 0;
+    for (int i = 0; i < a.width() * a.height(); ++i) n += a.bits()[i] != b.bits()[i];
+    return n;
+}
+
+TEST(RasterTest, KeptScaledBlitMatchesTheDirectBlit) {
+    const struct {
+        float alpha;
+        int mode;
+    } uses[] = {{1.0f, mode_copy}, {1.0f, mode_copy}, {0.5f, mode_copy}, {1.0f, mode_add}, {0.75f, mode_multiply}, {1.0f, mode_copy}};
+    for (const KeptBlitCase& c : kept_blit_cases) {
+        SCOPED_TRACE(c.name);
+        Bitmap src(c.src_w, c.src_h);
+        fill_from(src, pattern(c.src_w, c.src_h, c.opaque));
+        ScaledBlitMemos memos;
+        for (const auto& use : uses) {
+            const int flags = c.flags | use.mode;
+            Targets t;
+            Bitmap &direct = t.direct, &kept = t.kept;
+            scaled_blit(direct.surface(), src.read_surface(), c.dx, c.dy, c.dw, c.dh, c.sx, c.sy, c.sw, c.sh, use.alpha,
+                        flags);
+            scaled_blit(kept.surface(), src.read_surface(), src.generation(), memos, c.dx, c.dy, c.dw, c.dh, c.sx, c.sy,
+                        c.sw, c.sh, use.alpha, flags);
+            EXPECT_EQ(differences(direct, kept), 0) << use.alpha << " " << use.mode;
+        }
+        EXPECT_EQ(memos.uses, std::size(uses)) << "every call went through the memos";
+    }
+}
+
+// A source that changes after its samples were kept (drawn into, resized, another bitmap of the same
+// size, more blits than memos) is sampled afresh: the kept blit never shows the old pixels.
+TEST(RasterTest, KeptScaledBlitNeverShowsAChangedSource) {
+    const KeptBlitCase& c = kept_blit_cases[0];
+    Bitmap src(c.src_w, c.src_h), other(c.src_w, c.src_h);
+    fill_from(src, pattern(c.src_w, c.src_h, true));
+    fill_from(other, pattern(c.src_w, c.src_h, false));
+    ScaledBlitMemos memos;
+    const auto check = [&](Bitmap& from, const char* step) {
+        Targets t;
+            Bitmap &direct = t.direct, &kept = t.kept;
+        scaled_blit(direct.surface(), from.read_surface(), c.dx, c.dy, c.dw, c.dh, c.sx, c.sy, c.sw, c.sh, 1.0f, c.flags);
+        scaled_blit(kept.surface(), from.read_surface(), from.generation(), memos, c.dx, c.dy, c.dw, c.dh, c.sx, c.sy,
+                    c.sw, c.sh, 1.0f, c.flags);
+        EXPECT_EQ(differences(direct, kept), 0) << step;
+    };
+    check(src, "first");
+    check(src, "again");
+    fill_rect(src.surface(), 100, 100, 300, 200, 0xFF102030u, 1.0f, mode_copy);
+    check(src, "drawn into");
+    src.bits()[5] = 0x80FFFFFFu;
+    check(src, "one pixel written through bits()");
+    check(other, "another bitmap of the same size");
+    src.resize(c.src_w, c.src_h + 1);
+    fill_from(src, pattern(c.src_w, c.src_h + 1, false));
+    check(src, "resized and refilled");
+    // More different blits than memos, then the first again.
+    for (int i = 0; i < ScaledBlitMemos::size + 2; ++i) {
+        Targets t;
+            Bitmap &direct = t.direct, &kept = t.kept;
+        scaled_blit(direct.surface(), src.read_surface(), i, 0, 400 + i, 300, 0, 0, 1024, 768, 1.0f, c.flags);
+        scaled_blit(kept.surface(), src.read_surface(), src.generation(), memos, i, 0, 400 + i, 300, 0, 0, 1024, 768,
+                    1.0f, c.flags);
+        EXPECT_EQ(differences(direct, kept), 0) << i;
+    }
+    check(src, "after the memos were all replaced");
+}
+
+TEST(RasterTest, BitmapGenerationsChangeWithEveryWayToWrite) {
+    Bitmap a(4, 4), b(4, 4);
+    EXPECT_NE(a.generation(), b.generation());
+    const uint64_t start = a.generation();
+    (void)a.read_surface();
+    (void)static_cast<const Bitmap&>(a).bits();
+    EXPECT_EQ(a.generation(), start) << "reading keeps the generation";
+    (void)a.surface();
+    const uint64_t drawn = a.generation();
+    EXPECT_NE(drawn, start);
+    (void)a.bits();
+    EXPECT_NE(a.generation(), drawn);
+    const uint64_t before_resize = a.generation();
+    EXPECT_FALSE(a.resize(4, 4));
+    EXPECT_EQ(a.generation(), before_resize) << "a resize to the same size changes nothing";
+    EXPECT_TRUE(a.resize(5, 4));
+    EXPECT_NE(a.generation(), before_resize);
+}
+
 TEST(RasterTest, NearestDoublingRepeatsEachPixel) {
     Bitmap src(2, 2), dst(4, 4);
     const std::vector<Pixel> px = {0xFF000001, 0xFF000002, 0xFF000003, 0xFF000004};

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <mutex>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,7 +45,7 @@ public:
     void run_gfx() override {}
     void run_serialize() override {
         if (!serialize_stream) return;
-        if (wait_flag) wait_seen.push_back(wait_flag->load());
+        if (wait_flag) wait_seen.push_back(wait_flag->load() > 0);
         if (serialize_mode == 1) {
             char bytes[8];
             std::memcpy(bytes, &memo, 8);
@@ -60,7 +62,7 @@ public:
     double memo = 0.0;
     double latency = 0.0;
     std::size_t extra_bytes = 0;                       // zeros written after memo
-    const std::atomic<bool>* wait_flag = nullptr;      // recorded at each serialize run
+    const std::atomic<int32_t>* wait_flag = nullptr;      // recorded at each serialize run
     std::vector<bool> wait_seen;
     int init_runs = 0, slider_runs = 0;
 };
@@ -175,10 +177,16 @@ public:
     uint32 addRef() override { return 1; }
     uint32 release() override { return 1; }
 
+    // The calls so far (the controller's own timer thread may add to them meanwhile).
     std::vector<std::string> take() {
+        std::lock_guard<std::mutex> lock(mutex_);
         std::vector<std::string> out;
         out.swap(calls);
         return out;
+    }
+    std::thread::id last_thread() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return last_thread_;
     }
 
     std::vector<std::string> calls;
@@ -186,10 +194,14 @@ public:
 
 private:
     tresult log(std::string line) {
+        std::lock_guard<std::mutex> lock(mutex_);
         calls.push_back(std::move(line));
+        last_thread_ = std::this_thread::get_id();
         return kResultOk;
     }
     bool offer_second_;
+    std::mutex mutex_;
+    std::thread::id last_thread_;
 };
 
 // A host run loop that records its timers; the test fires them.
@@ -264,14 +276,17 @@ inline void use_empty_folders() {
 // A processor and a controller of the memo program, initialised and connected like a host does, with
 // a recording handler and the fake clock.
 struct Pair {
-    explicit Pair(const jsfx::vst3::PluginRecord& record = memo_record(), bool offer_second = true)
+    // `park_timer` false: no host run loop, as in a host without one (the controller's own thread).
+    explicit Pair(const jsfx::vst3::PluginRecord& record = memo_record(), bool offer_second = true,
+                  bool park_timer = true)
         : handler(offer_second) {
         use_empty_folders();
         processor = new jsfx::vst3::Processor(record);
         controller = new jsfx::vst3::Controller(record);
         controller->set_clock(fake_clock);
         processor->initialize(nullptr);
-        controller->initialize(nullptr);
+        // The timer on a loop that only the test fires: every tick is the test's own.
+        controller->initialize(park_timer ? static_cast<FUnknown*>(&parked_loop) : nullptr);
         controller->setComponentHandler(&handler);
         processor->connect(controller);
         controller->connect(processor);
@@ -292,6 +307,7 @@ struct Pair {
     MemoProgram& memo() { return static_cast<MemoProgram&>(program()); }
     double host(ParamID id) { return controller->EditControllerEx1::getParamNormalized(id); }
 
+    RecordingRunLoop parked_loop;
     RecordingHandler handler;
     jsfx::vst3::Processor* processor;
     jsfx::vst3::Controller* controller;

@@ -174,7 +174,7 @@ TEST(EditorSize, CreateViewAndResizeRequests) {
 
 struct OpenEditor {
     PreferenceFolder prefs;
-    ctl_test::Pair pair{script_record()};
+    ctl_test::Pair pair{script_record(), true, false};  // no host loop: the frame's is lent
     TestFrame frame;
     Editor* editor = nullptr;
 

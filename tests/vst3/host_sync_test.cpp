@@ -3,6 +3,9 @@
 // at the next timer tick; the timer runs on the host's run loop, or from host calls without one.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "controller_fixture.h"
 #include "vst3/base/message.h"
 
@@ -210,34 +213,42 @@ TEST(HostSync, TimerRunsOnTheHostContextsRunLoop) {
     proc->release();
 }
 
-TEST(HostSync, WithoutRunLoopHostCallsRunTheTimersJobs) {
-    Pair pair;
+// Waits (up to ten seconds, never as a measure) until the handler has seen `line`.
+bool handler_sees(RecordingHandler& handler, const std::string& line) {
+    for (int i = 0; i < 10000; ++i) {
+        for (const std::string& call : handler.take())
+            if (call == line) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+TEST(HostSync, WithoutRunLoopTheControllersOwnThreadRunsTheTimersJobs) {
+    Pair pair(memo_record(), true, false);
     jsfx::vst3::Controller* c = pair.controller;
     ASSERT_FALSE(c->timer_on_run_loop());
-    fake_now() = 3000.0;
-    c->getParamNormalized(1);
-    pair.handler.take();
+    ASSERT_TRUE(c->timer_on_own_thread());
     pair.shared().latency_changed.exchange(true);
-    fake_now() = 3000.01;  // within the period: nothing yet
-    c->getParamNormalized(1);
-    EXPECT_TRUE(pair.handler.take().empty());
-    fake_now() = 3000.04;
-    c->getParamNormalized(1);
-    EXPECT_EQ(pair.handler.take(), (Calls{"restart 8"}));
+    EXPECT_TRUE(handler_sees(pair.handler, "restart 8"));  // with no host call at all
+    EXPECT_NE(pair.handler.last_thread(), std::this_thread::get_id());
 
     // An editor frame lends its run loop: from then on only the loop ticks.
     RecordingRunLoop frame;
     c->attach_run_loop(&frame);
     ASSERT_EQ(frame.timers.size(), 1u);
+    pair.handler.take();
     pair.shared().latency_changed.exchange(true);
-    fake_now() = 3001.0;
-    c->getParamNormalized(1);
-    EXPECT_TRUE(pair.handler.take().empty());
     frame.fire_all();
     EXPECT_EQ(pair.handler.take(), (Calls{"restart 8"}));
+    EXPECT_EQ(pair.handler.last_thread(), std::this_thread::get_id());
     c->detach_run_loop(&frame);
     EXPECT_TRUE(frame.timers.empty());
     EXPECT_FALSE(c->timer_on_run_loop());
+    pair.shared().latency_changed.exchange(true);
+    EXPECT_TRUE(handler_sees(pair.handler, "restart 8"));  // the own thread again
+
+    c->terminate();  // stops and joins the thread
+    EXPECT_FALSE(c->timer_on_own_thread());
 }
 
 }  // namespace

@@ -112,7 +112,7 @@ TEST(ProcessorSetup, BusArrangements) {
         tresult expect;
     };
     const std::vector<Row> rows = {
-        {{kStereo}, {kMono}, kResultFalse},  {{kMono}, {kStereo}, kResultTrue}, {{}, {kStereo}, kResultTrue},
+        {{kStereo}, {kMono}, kResultFalse},  {{kMono}, {kStereo}, kResultTrue}, {{}, {kStereo}, kResultFalse},  // the input bus stays
         {{kStereo}, {kStereo}, kResultTrue}, {{kStereo}, {}, kResultFalse},     {{kStereo}, {kStereo, kStereo}, kResultFalse},
         {{0x3F}, {kStereo}, kResultFalse},   {{kMono}, {kMono}, kResultTrue},
     };

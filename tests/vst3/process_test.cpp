@@ -42,7 +42,9 @@ TEST(ProcessSplitting, ChunksNeverExceedTheMaximumBlock) {
     for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(prog.block_lengths[before + i], expected[i]) << i;
 }
 
-TEST(ProcessSplitting, OffsetsOutsideTheCallAreDropped) {
+// A negative offset is dropped; points at or past the end are the value the host ends the block at,
+// applied at the last sample.
+TEST(ProcessSplitting, OffsetsPastTheCallApplyAtTheLastSampleNegativeOnesAreDropped) {
     EchoProcessor proc;
     EchoProgram& prog = proc.program();
     Buffers<float> io(2, 128);
@@ -51,8 +53,11 @@ TEST(ProcessSplitting, OffsetsOutsideTheCallAreDropped) {
     ProcessData data = io.data(128, &changes);
     const int before = prog.block_count;
     proc->process(data);
-    EXPECT_EQ(prog.block_count - before, 1);
-    EXPECT_EQ(prog.slider[1], 0.0);
+    ASSERT_EQ(prog.block_count - before, 2);
+    EXPECT_EQ(prog.block_lengths[before], 127);
+    EXPECT_EQ(prog.block_lengths[before + 1], 1);
+    EXPECT_EQ(prog.block_slider2[before], 0.0);
+    EXPECT_EQ(prog.block_slider2[before + 1], 90.0);  // 0.7 then 0.9, the later one last
 }
 
 TEST(ProcessSplitting, ZeroSampleCallAppliesPointsAndRunsNothing) {
@@ -130,7 +135,7 @@ TEST(ProcessInputs, NullChannelPointersAndEmptyBusesAreSurvived) {
     EXPECT_EQ(proc->process(data), kResultOk);
 }
 
-TEST(ProcessBusy, HeldInstanceWithoutWaitGivesOneCallOfSilence) {
+TEST(ProcessBusy, HeldInstanceWithoutWaitPassesTheInputOnWithoutRunningTheProgram) {
     EchoProcessor proc;
     Buffers<float> io(2, 64);
     for (auto& ch : io.in) std::fill(ch.begin(), ch.end(), 0.5f);
@@ -144,31 +149,26 @@ TEST(ProcessBusy, HeldInstanceWithoutWaitGivesOneCallOfSilence) {
     }
     EXPECT_EQ(proc.program().block_count, before);  // the program did not advance
     for (auto& ch : io.out)
-        for (float v : ch) ASSERT_EQ(v, 0.0f);
+        for (float v : ch) ASSERT_EQ(v, 0.5f);  // latency 0: the input as it came
 }
 
-TEST(ProcessBusy, WaitFlagMakesTheAudioThreadWaitAndThenRun) {
-    EchoProcessor reference_proc, proc;
-    Buffers<float> ref(2, 64), io(2, 64);
-    for (int k = 0; k < 64; ++k)
-        for (int c = 0; c < 2; ++c) ref.in[c][k] = io.in[c][k] = static_cast<float>(k) / 64.0f;
-    ProcessData ref_data = ref.data(64);
-    reference_proc->process(ref_data);
-
-    ProcessData data = io.data(64);
-    std::atomic<bool> done{false};
-    std::thread audio;
+// A waiting holder keeps the audio thread waiting, but never past a tenth of the call's period; then
+// the call passes the input on like any busy call.
+TEST(ProcessBusy, WaitFlagMakesTheAudioThreadWaitATenthOfThePeriodAtMost) {
+    EchoProcessor proc;
+    Buffers<float> io(2, 4800);  // a period of 100 ms: a wait of up to 10 ms
+    for (int k = 0; k < 4800; ++k)
+        for (int c = 0; c < 2; ++c) io.in[c][k] = static_cast<float>(k) / 4800.0f;
+    ProcessData data = io.data(4800);
+    const int before = proc.program().block_count;
     {
         jsfx::vst3::Shared::WaitingLock hold(*proc->instance());
-        audio = std::thread([&] {
-            proc->process(data);
-            done = true;
-        });
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        EXPECT_FALSE(done.load());
+        std::thread audio([&] { proc->process(data); });
+        audio.join();  // returns while the holder still holds
     }
-    audio.join();
-    EXPECT_EQ(io.out, ref.out);
+    EXPECT_EQ(proc.program().block_count, before);
+    EXPECT_EQ(proc->busy_calls(), 1);
+    EXPECT_EQ(io.out, io.in);  // latency 0: the input as it came
 }
 
 TEST(ProcessOrder, CallsOutOfOrderAreRefusedOrSilent) {

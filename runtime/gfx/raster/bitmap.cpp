@@ -26,6 +26,7 @@ bool Bitmap::resize(int w, int h) {
     }
     width_ = w;
     height_ = h;
+    renew_generation();
     std::fill_n(pixels_.get(), count, Pixel{0});
     return true;
 }

@@ -7,8 +7,12 @@
 // - A 0 x 0 bitmap has no pixels (`bits()` may be null); every operation accepts it and does nothing.
 // - Shrinking keeps the allocation, so a scratch bitmap that is resized every frame does not allocate.
 // - No operation throws: a resize whose allocation fails keeps the old pixels and reports no change.
+// - Every way to change a bitmap (`surface()`, the non-const `bits()`, a resize that answers true) gives
+//   it a fresh `generation()`, never used by any other bitmap: two looks at the same bitmap with the same
+//   generation saw the same pixels. Readers take `read_surface()`, which keeps the generation.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -38,23 +42,39 @@ public:
     Bitmap(const Bitmap&) = delete;
     Bitmap& operator=(const Bitmap&) = delete;
 
-    Pixel* bits() { return pixels_.get(); }
+    Pixel* bits() {
+        renew_generation();
+        return pixels_.get();
+    }
     const Pixel* bits() const { return pixels_.get(); }
     int width() const { return width_; }
     int height() const { return height_; }
     int row_span() const { return width_; }
     bool is_flipped() const { return false; }
-    Surface surface() { return Surface{pixels_.get(), width_, height_, width_}; }
+    // The pixels for drawing into.
+    Surface surface() {
+        renew_generation();
+        return Surface{pixels_.get(), width_, height_, width_};
+    }
+    // The pixels for reading only (the Surface type does not say so; its users must not write).
+    Surface read_surface() const { return Surface{pixels_.get(), width_, height_, width_}; }
+    uint64_t generation() const { return generation_; }
 
     // Gives the bitmap the size w x h (a side below 1 makes it 0 x 0). Answers true when the size changed;
     // then every pixel is 0. When the allocation fails nothing changes (answer false).
     bool resize(int w, int h);
 
 private:
+    void renew_generation() { generation_ = generations_made.fetch_add(1, std::memory_order_relaxed) + 1; }
+
+    // Shared by all bitmaps, so that a generation names one state of one bitmap.
+    static inline std::atomic<uint64_t> generations_made{0};
+
     std::unique_ptr<Pixel[]> pixels_;
     int width_ = 0;
     int height_ = 0;
     std::size_t capacity_ = 0;
+    uint64_t generation_ = 0;
 };
 
 }  // namespace jsfx::raster

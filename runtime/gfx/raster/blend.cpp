@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "runtime/gfx/raster/blend_ops.h"
 
@@ -21,7 +22,12 @@ template <>
 void solid<CopyOp>(Pixel* d, int n, Pixel c, uint32_t w) {
     if (w == 0) return;
     if (w >= 256u) {
-        std::fill_n(d, n, c);
+        // Four pixels a store: whole-window fills run every frame.
+        using Quad = uint32_t __attribute__((vector_size(16)));
+        const Quad q = {c, c, c, c};
+        int i = 0;
+        for (; i + 4 <= n; i += 4) std::memcpy(d + i, &q, sizeof q);
+        for (; i < n; ++i) d[i] = c;
         return;
     }
     for (int i = 0; i < n; ++i) d[i] = CopyOp::apply(d[i], c, w);

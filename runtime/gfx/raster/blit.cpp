@@ -252,32 +252,36 @@ void scaled_blit_reference(const Surface& dst, const Surface& src, int dx, int d
     }
 }
 
-void scaled_blit(const Surface& dst, const Surface& src, int dx, int dy, int dw, int dh, float sx, float sy, float sw,
-                 float sh, float alpha, int flags) {
-    ScaledPlan plan;
-    if (!plan_scaled_blit(dst, src, dx, dy, dw, dh, sx, sy, sw, sh, alpha, flags, plan)) return;
-    const SourceSpan blend = source_span(plan.mode, plan.source_alpha);
-    // A plain copy at full weight stores its pixels (blending only the translucent ones).
-    const bool plain = plan.mode == mode_copy && plan.weight == 256u;
-    const auto put = [&](Pixel* out, const Pixel* s, int n) {
+namespace {
+
+// The blend of sampled source pixels onto destination pixels that a plan asks for.
+struct Put {
+    SourceSpan blend;
+    uint32_t weight;
+    bool plain;  // a plain copy at full weight stores its pixels (blending only the translucent ones)
+    bool source_alpha;
+
+    explicit Put(const ScaledPlan& plan)
+        : blend(source_span(plan.mode, plan.source_alpha)), weight(plan.weight),
+          plain(plan.mode == mode_copy && plan.weight == 256u), source_alpha(plan.source_alpha) {}
+
+    void operator()(Pixel* out, const Pixel* s, int n) const {
         if (!plain)
-            blend(out, s, n, plan.weight);
-        else if (plan.source_alpha)
+            blend(out, s, n, weight);
+        else if (source_alpha)
             store_copy<true>(out, s, n);
         else
             store_copy<false>(out, s, n);
-    };
-    if (plan.filter && src.width < 2 && !plan.whole) {  // no pair of neighbours to load
-        scaled_blit_reference(dst, src, dx, dy, dw, dh, sx, sy, sw, sh, alpha, flags);
-        return;
     }
-    if (plan.whole) {
-        for (int y = plan.r0; y < plan.r1; ++y) put(dst.row(y) + plan.c0, whole_row(src, plan, y), plan.c1 - plan.c0);
-        return;
-    }
-    // Columns are taken in chunks: each chunk's source columns and horizontal weights are worked out once
-    // and serve every row.
-    Pixel buffer[chunk + 1];  // room for the pair written for the last of an odd count
+};
+
+// Samples the scaled source of every destination row r0..r1 and columns c0..c1 (not an unscaled copy; a
+// filtered plan needs a source at least two pixels wide). Columns are taken in chunks: each chunk's source
+// columns and horizontal weights are worked out once and serve every row. `into(y, x)` answers where the
+// pixels of row y from column x go (room for one pixel more than the chunk when filtering), `done(y, x,
+// pixels, n)` takes them.
+template <class Into, class Done>
+void sample_scaled(const Surface& src, const ScaledPlan& plan, Into into, Done done) {
     int32_t left[chunk];  // source column of each destination column (nearest), or of its pair (bilinear)
     Lanes weight_x[chunk];
     const SourceWindow& win = plan.win;
@@ -299,6 +303,7 @@ void scaled_blit(const Surface& dst, const Surface& src, int dx, int dy, int dw,
         }
         for (int y = plan.r0; y < plan.r1; ++y) {
             const SourceRows rows = source_rows(src, plan, y);
+            Pixel* buffer = into(y, x);
             if (!plan.filter) {
                 for (int i = 0; i < n; ++i) buffer[i] = rows.top[left[i]];
             } else {
@@ -311,9 +316,98 @@ void scaled_blit(const Surface& dst, const Surface& src, int dx, int dy, int dw,
                     bilinear2(rows.top, rows.bottom, left[i], left[i], weight_x[i], weight_x[i], w_top, w_bottom,
                               buffer + i);
             }
-            put(dst.row(y) + x, buffer, n);
+            done(y, x, buffer, n);
         }
     }
+}
+
+constexpr Pixel opaque_row = 1;  // the mark of a kept row whose pixels all have alpha 255
+
+// Whether a plan takes the sampling path of sample_scaled (else it copies rows or goes pixel by pixel).
+bool samples_in_chunks(const Surface& src, const ScaledPlan& plan) {
+    return !plan.whole && !(plan.filter && src.width < 2);
+}
+
+}  // namespace
+
+void scaled_blit(const Surface& dst, const Surface& src, int dx, int dy, int dw, int dh, float sx, float sy, float sw,
+                 float sh, float alpha, int flags) {
+    ScaledPlan plan;
+    if (!plan_scaled_blit(dst, src, dx, dy, dw, dh, sx, sy, sw, sh, alpha, flags, plan)) return;
+    const Put put(plan);
+    if (plan.whole) {
+        for (int y = plan.r0; y < plan.r1; ++y) put(dst.row(y) + plan.c0, whole_row(src, plan, y), plan.c1 - plan.c0);
+        return;
+    }
+    if (!samples_in_chunks(src, plan)) {  // no pair of neighbours to load
+        scaled_blit_reference(dst, src, dx, dy, dw, dh, sx, sy, sw, sh, alpha, flags);
+        return;
+    }
+    Pixel buffer[chunk + 1];  // room for the pair written for the last of an odd count
+    sample_scaled(
+        src, plan, [&](int, int) { return buffer; },
+        [&](int y, int x, const Pixel* s, int n) { put(dst.row(y) + x, s, n); });
+}
+
+void scaled_blit(const Surface& dst, const Surface& src, uint64_t src_generation, ScaledBlitMemos& memos, int dx,
+                 int dy, int dw, int dh, float sx, float sy, float sw, float sh, float alpha, int flags) {
+    ScaledPlan plan;
+    if (!plan_scaled_blit(dst, src, dx, dy, dw, dh, sx, sy, sw, sh, alpha, flags, plan)) return;
+    const int n = plan.c1 - plan.c0, rows = plan.r1 - plan.r0;
+    const bool worth_keeping = samples_in_chunks(src, plan) && src_generation != 0 &&
+                               int64_t{n} * rows >= ScaledBlitMemo::min_pixels &&
+                               int64_t{n + 1} * rows <= ScaledBlitMemo::max_pixels;
+    if (!worth_keeping) {
+        scaled_blit(dst, src, dx, dy, dw, dh, sx, sy, sw, sh, alpha, flags);
+        return;
+    }
+    // The sampled pixels depend on the source, the rectangles, the filter and the destination's size (which
+    // clips them); weight and mode only act when they are put down.
+    const ScaledBlitMemo::Key key{src.bits,  src.width, src.height, src.span, src_generation, dst.width, dst.height,
+                                  dx,        dy,        dw,         dh,       std::bit_cast<uint32_t>(sx),
+                                  std::bit_cast<uint32_t>(sy),      std::bit_cast<uint32_t>(sw),
+                                  std::bit_cast<uint32_t>(sh),      plan.filter};
+    const Put put(plan);
+    const int span = n + 1;  // room for the pair written for the last of an odd count
+    ScaledBlitMemo* found = nullptr;
+    ScaledBlitMemo* oldest = &memos.entries[0];
+    for (ScaledBlitMemo& m : memos.entries) {
+        if (m.kept && m.key == key) found = &m;
+        if (m.last_use < oldest->last_use) oldest = &m;
+    }
+    ScaledBlitMemo& memo = found ? *found : *oldest;
+    memo.last_use = ++memos.uses;
+    if (found) {
+        const Pixel* kept = memo.samples.read_surface().bits;
+        for (int y = plan.r0; y < plan.r1; ++y) {
+            const Pixel* row = kept + static_cast<std::ptrdiff_t>(y - plan.r0) * span;
+            if (put.plain && row[n] == opaque_row)  // every pixel would be stored as it is
+                std::memcpy(dst.row(y) + plan.c0, row, static_cast<std::size_t>(n) * sizeof(Pixel));
+            else
+                put(dst.row(y) + plan.c0, row, n);
+        }
+        return;
+    }
+    memo.kept = false;
+    memo.samples.resize(span, rows);
+    if (memo.samples.width() != span || memo.samples.height() != rows) {  // no room: sample as usual
+        scaled_blit(dst, src, dx, dy, dw, dh, sx, sy, sw, sh, alpha, flags);
+        return;
+    }
+    Pixel* samples = memo.samples.bits();
+    sample_scaled(
+        src, plan,
+        [&](int y, int x) { return samples + static_cast<std::ptrdiff_t>(y - plan.r0) * span + (x - plan.c0); },
+        [&](int y, int x, const Pixel* s, int count) { put(dst.row(y) + x, s, count); });
+    // The spare pixel of each row says whether the row is opaque throughout.
+    for (int r = 0; r < rows; ++r) {
+        Pixel* row = samples + static_cast<std::ptrdiff_t>(r) * span;
+        Pixel all = 0xFF000000u;
+        for (int i = 0; i < n; ++i) all &= row[i];
+        row[n] = (all >> 24) == 255u ? opaque_row : 0u;
+    }
+    memo.key = key;
+    memo.kept = true;
 }
 
 void rotated_blit(const Surface& dst, const Surface& src, int dx, int dy, int dw, int dh, float sx, float sy, float sw,

@@ -28,7 +28,8 @@ inline uint32_t unit_byte(float v) {
 
 void clear(const Surface& s, Pixel value) {
     if (s.empty()) return;
-    for (int y = 0; y < s.height; ++y) std::fill_n(s.row(y), s.width, value);
+    const SolidSpan store = solid_span(mode_copy);
+    for (int y = 0; y < s.height; ++y) store(s.row(y), s.width, value, 256u);
 }
 
 void fill_rect(const Surface& s, int x, int y, int w, int h, Pixel color, float alpha, int mode) {

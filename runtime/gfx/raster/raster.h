@@ -69,6 +69,43 @@ void put_pixel(const Surface& s, int x, int y, Pixel color, float alpha, int mod
 // pixel centres, so a blit at scale 1 on whole pixels copies pixel for pixel.
 void scaled_blit(const Surface& dst, const Surface& src, int dx, int dy, int dw, int dh, float sx, float sy,
                  float sw, float sh, float alpha, int flags);
+// The sampled source pixels of one scaled blit, kept so that the same blit of an unchanged source is a
+// blend of kept rows. A memo serves only the exact call (source bitmap, its generation and size, both
+// rectangles, the filter, the destination's size) that made it.
+struct ScaledBlitMemo {
+    static constexpr int64_t min_pixels = 16384;    // smaller blits sample as usual (cheap, keep nothing)
+    static constexpr int64_t max_pixels = 1 << 22;  // larger ones too (the memory it would take)
+
+    struct Key {
+        const Pixel* bits;
+        int width, height, span;
+        uint64_t generation;
+        int dst_width, dst_height;
+        int dx, dy, dw, dh;
+        uint32_t sx, sy, sw, sh;  // the float bits: equal bits sample equal positions
+        bool filter;
+        bool operator==(const Key&) const = default;
+    };
+    Key key{};
+    bool kept = false;
+    uint64_t last_use = 0;
+    Bitmap samples;  // rows of the sampled pixels, each followed by a spare pixel (scratch, then a mark)
+};
+
+// A few memos; a blit that finds none of its own replaces the least recently used. At most
+// `size` x max_pixels pixels are kept.
+struct ScaledBlitMemos {
+    static constexpr int size = 4;
+    ScaledBlitMemo entries[size];
+    uint64_t uses = 0;
+};
+
+// scaled_blit, drawn bit for bit the same, through `memos`: the source pixels it samples are kept there,
+// and a later call with the same key blends them again without sampling. `src_generation` is the source
+// bitmap's generation (0: unknown, nothing is kept); the caller must not draw into the source during the
+// call. Unscaled copies, blits under min_pixels and over max_pixels are drawn directly.
+void scaled_blit(const Surface& dst, const Surface& src, uint64_t src_generation, ScaledBlitMemos& memos, int dx,
+                 int dy, int dw, int dh, float sx, float sy, float sw, float sh, float alpha, int flags);
 // The same copy one pixel at a time, every position worked out afresh: what scaled_blit must match bit for
 // bit (tests and benchmarks compare the two).
 void scaled_blit_reference(const Surface& dst, const Surface& src, int dx, int dy, int dw, int dh, float sx,
