@@ -9,7 +9,7 @@ BENCH_BUILD ?= build-bench
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 
-.PHONY: demo test stress sanitize tsan install-plugin bench deps bench-deps build clean fuzz fuzz-deps
+.PHONY: demo test stress sanitize tsan install-plugin bench deps bench-deps build clean fuzz fuzz-deps screenshots
 
 deps:
 	scripts/setup-deps build
@@ -55,6 +55,11 @@ tsan: deps
 	TSAN_OPTIONS=halt_on_error=1 $(TSAN_BUILD)/tests/test_vst3 --gtest_filter='$(TSAN_VST3)'
 	TSAN_OPTIONS=halt_on_error=1 $(TSAN_BUILD)/tests/test_effect --gtest_filter='$(TSAN_EFFECT)'
 	TSAN_OPTIONS=halt_on_error=1 $(TSAN_BUILD)/tests/test_runtime --gtest_filter='$(TSAN_RUNTIME)'
+
+# Draws every screenshot of the interface headless into docs/screenshots/ (editor-in-ardour.png is taken
+# in a real host by tools/editor-shot-in-ardour.sh).
+screenshots: build
+	$(BUILD)/tools/tolvanek-screens docs/screenshots --bits 6
 
 # Copies the built bundle to the user's VST3 folder.
 install-plugin: build

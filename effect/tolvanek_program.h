@@ -1,6 +1,6 @@
 // TOLVANEK_Program: the effect script translated into one class over jsfx::Program.
 //
-// Layout: the base's variable block, then TolvanekVariables (the 484 named variables in byte-wise name
+// Layout: the base's variable block, then TolvanekVariables (the 485 named variables in byte-wise name
 // order, then the 503 unnamed ones). Script code lives in member functions split by side:
 // effect/audio (engine), effect/presets (presets and state), effect/interface (draw section).
 // Each side declares its members in its own members.h, included inside the class body.
@@ -26,7 +26,7 @@ struct TolvanekChannel {
 };
 
 struct TolvanekVariables {
-    static constexpr int named_count = 484;
+    static constexpr int named_count = 485;
     static constexpr int unnamed_count = 503;
 #define TOLVANEK_DECLARE(name) double name;
 #define TOLVANEK_DECLARE_CHANNEL(prefix) TolvanekChannel prefix;

@@ -228,6 +228,7 @@
     VAR(my0) \
     VAR(n) \
     VAR(name_edit_fresh) \
+    VAR(name_edit_new) \
     VAR(name_edit_slot) \
     VAR(name_modal) \
     VAR(name_mouse_cap) \

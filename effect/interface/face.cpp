@@ -23,6 +23,7 @@ void TOLVANEK_Program::layout_frame() {
     sc = s >= DBL_MIN ? s : 0.0;
     ox = store(std::floor((gfx_w - layout_w * sc) / 2));
     oy = store(std::floor((gfx_h - layout_h * sc) / 2));
+    set_bar_metrics();  // the face keeps clear of the bars from the first frame on
 }
 
 void TOLVANEK_Program::load_sheets_once() {
@@ -47,10 +48,11 @@ void TOLVANEK_Program::draw_plate() {
                      layout_h * sc);
         return;
     }
-    // The rest of the frame is drawn all the same; sprites of the unloaded sheets draw nothing.
+    // The rest of the frame is drawn all the same; sprites of the unloaded sheets draw nothing. The top
+    // bar covers the window's top later in this run, so the message starts below it.
     call_builtin(jsfx::builtins::gfx_set, 0.8, 0.7, 0.5, 1.0);
     gfx_x = 20;
-    gfx_y = 20;
+    gfx_y = std::floor(screen_y(hb_h)) + 20;
     draw_string(lit_missing_image);
 }
 

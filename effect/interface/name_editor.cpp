@@ -4,7 +4,8 @@
 // The editor opens for one user slot, takes the keys of the drawing context's queue at the start of
 // every frame (the draw section hides the pointer from everything else meanwhile) and closes with
 // Return or Save, which names the slot and stores the current settings into it at the end of the same
-// frame, or with Escape, Cancel or a click outside, which changes nothing.
+// frame, or with Escape, Cancel or a click outside, which changes nothing. A new preset never takes a
+// slot that another pedal filled while the editor was open.
 //
 // Invariants:
 // - `pt_pos` and `pt_view` are byte indices at character boundaries of `#name_edit`, and
@@ -54,6 +55,7 @@ double TOLVANEK_Program::edit_preset_name(double slot) {
     // The slot indexes the name table and a snapshot row when the name is stored: only user slots.
     if (!(slot >= 0 && slot < user_slots && slot == std::floor(slot))) return 0;
     name_edit_slot = slot;
+    name_edit_new = truth(user_row_used(slot)) ? 0 : 1;
     pm_open = 0;
     user_preset_name(slot, name_edit_string);
     pt_pos = string_length(name_edit_string);
@@ -75,10 +77,27 @@ void TOLVANEK_Program::caret_to_end() {
 
 void TOLVANEK_Program::commit_name_edit() {
     if (!(name_edit_slot >= 0)) return;
-    if (string_length(name_edit_string) == 0) format_into(name_edit_string, lit_user_format, name_edit_slot + 1);
-    set_user_preset_name(name_edit_slot, name_edit_string);
     name_saved_slot = name_edit_slot;
     name_edit_slot = -1;
+}
+
+void TOLVANEK_Program::store_named_preset() {
+    double slot = name_saved_slot;
+    name_saved_slot = -1;
+    if (truth(name_edit_new)) {
+        // The slot was free when the editor opened, but another pedal of this process or of another one
+        // may have saved into it since: the bank takes the files over first, and the new preset goes to
+        // the next free slot rather than over that one. With the bank full nothing is stored.
+        name_edit_new = 0;
+        sync_user_bank();
+        if (truth(user_row_used(slot))) slot = first_free_user_slot();
+        if (slot < 0) return;
+    }
+    if (string_length(name_edit_string) == 0) format_into(name_edit_string, lit_user_format, slot + 1);
+    set_user_preset_name(slot, name_edit_string);
+    store_snapshot(snap_user + slot);
+    preset_current = snap_user + slot;
+    save_user_slot(slot);
 }
 
 // ---- keys ----
@@ -285,7 +304,8 @@ void TOLVANEK_Program::draw_name_dialog() {
     jsfx::builtins::time_precise(*this, &t);
     if (std::fmod(std::floor(2 * t), 2) == 0) {
         call_builtin(jsfx::builtins::gfx_set, 0.79, 0.64, 0.36, 1.0);
-        call_builtin(jsfx::builtins::gfx_rect, FX + 9 * k + pt_caret_x, FY + 7 * k, k, 16 * k);
+        // A rectangle's size is floored to whole pixels: below full size a k-wide caret would vanish.
+        call_builtin(jsfx::builtins::gfx_rect, FX + 9 * k + pt_caret_x, FY + 7 * k, std::max(1.0, k), 16 * k);
     }
 
     const double BW = 92 * k, BH = 26 * k, BY = Y + 88 * k;
@@ -332,12 +352,7 @@ void TOLVANEK_Program::draw_name_dialog_step() {
         mouse_wheel = 0;
         if (editor_open) draw_name_dialog();
     }
-    if (name_saved_slot >= 0) {
-        store_snapshot(snap_user + name_saved_slot);
-        preset_current = snap_user + name_saved_slot;
-        save_user_slot(name_saved_slot);
-        name_saved_slot = -1;
-    }
+    if (name_saved_slot >= 0) store_named_preset();
     const bool still_open = name_edit_slot >= 0;
     gfx_hq_keys = still_open ? 1 : 0;
     const int32_t buttons = button_bits(mouse_cap);

@@ -14,20 +14,22 @@ namespace jsfx {
 bool write_png_file(const raster::Bitmap& bitmap, const std::string& path, bool opaque) {
     const int w = bitmap.width(), h = bitmap.height();
     if (w < 1 || h < 1) return false;
-    std::vector<unsigned char> rgba;
+    // An opaque picture needs no alpha channel: three bytes a pixel keep the file a quarter smaller.
+    const int channels = opaque ? 3 : 4;
+    std::vector<unsigned char> samples;
     try {
-        rgba.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+        samples.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * channels);
     } catch (const std::bad_alloc&) {
         return false;
     }
     for (int y = 0; y < h; ++y) {
         const raster::Pixel* row = bitmap.bits() + static_cast<std::ptrdiff_t>(y) * bitmap.row_span();
-        unsigned char* out = rgba.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w) * 4;
-        for (int x = 0; x < w; ++x, out += 4) {
+        unsigned char* out = samples.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w) * channels;
+        for (int x = 0; x < w; ++x, out += channels) {
             out[0] = static_cast<unsigned char>(row[x] >> 16);
             out[1] = static_cast<unsigned char>(row[x] >> 8);
             out[2] = static_cast<unsigned char>(row[x]);
-            out[3] = opaque ? 255 : static_cast<unsigned char>(row[x] >> 24);
+            if (!opaque) out[3] = static_cast<unsigned char>(row[x] >> 24);
         }
     }
     struct Sink {
@@ -43,7 +45,7 @@ bool write_png_file(const raster::Bitmap& bitmap, const std::string& path, bool 
             out->failed = true;
         }
     };
-    if (!stbi_write_png_to_func(append, &sink, w, h, 4, rgba.data(), w * 4) || sink.failed) return false;
+    if (!stbi_write_png_to_func(append, &sink, w, h, channels, samples.data(), w * channels) || sink.failed) return false;
     const bool ok = platform::write_file_atomically(path, sink.bytes.data(), sink.bytes.size());
     return ok;
 }

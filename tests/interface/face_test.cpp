@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "runtime/gfx/gfx_builtins.h"
+#include "tests/interface/missing_sheet.h"
 #include "tests/interface/pixel_probes.h"
 
 namespace {
@@ -123,17 +124,6 @@ TEST(FaceFonts, EachSetterAsksForItsFaceInItsSlot) {
     EXPECT_EQ(d.gfx.fonts[3].size, 12);
 }
 
-// The program's embedded-file table with one sheet's id changed, so the lookup of that sheet fails.
-struct MissingSheet {
-    std::array<jsfx::EmbeddedFile, TOLVANEK_Program::embedded_file_count> files;
-    MissingSheet(TOLVANEK_Program& p, int missing) {
-        std::copy_n(TOLVANEK_Program::embedded_files, files.size(), files.begin());
-        files[missing].id = 1000 + missing;
-        files[missing].name = "absent.png";
-        static_cast<jsfx::Program&>(p).embedded_files = files.data();
-    }
-};
-
 bool message_colour(uint32_t c) {
     // (0.8, 0.7, 0.5) text, anti-aliased over the dark background.
     return tolvanek_test::red(c) > 60 && tolvanek_test::red(c) > tolvanek_test::blue(c) + 25;
@@ -142,12 +132,13 @@ bool message_colour(uint32_t c) {
 TEST(FaceSheets, MissingPlateShowsTheMessageAndStillDrawsTheRest) {
     for (int missing : {0, 1}) {
         FrameDriver d;
-        MissingSheet table(d.p, missing);
+        tolvanek_test::MissingSheet table(d.p, missing);
         d.frame();
         EXPECT_EQ(d.p.img_state, -1) << "sheet " << missing;
         EXPECT_EQ(d.p.back_img, 1);
-        // The message at the window's top left over the dark background, which shows everywhere else.
-        EXPECT_GT(count_pixels(d, 20, 20, 300, 36, message_colour), 50);
+        // The message at the window's left, below the top bar (45 pixels here), over the dark background,
+        // which shows everywhere else.
+        EXPECT_GT(count_pixels(d, 20, 65, 300, 81, message_colour), 50);
         EXPECT_EQ(d.pixel(5, 400), margin_brown);
         // Logo, labels and the display are drawn all the same.
         EXPECT_GT(count_pixels(d, 150, 145, 165, 162, gold), 4);
@@ -158,7 +149,7 @@ TEST(FaceSheets, MissingPlateShowsTheMessageAndStillDrawsTheRest) {
 
 TEST(FaceSheets, MissingPartsSheetLeavesItsSlotEmpty) {
     FrameDriver d;
-    MissingSheet table(d.p, 1);
+    tolvanek_test::MissingSheet table(d.p, 1);
     d.frame();
     double w = 0, h = 0, slot = 11;
     jsfx::builtins::gfx_getimgdim(d.p, &slot, &w, &h);
@@ -172,7 +163,7 @@ TEST(FaceSheets, MissingPartsSheetLeavesItsSlotEmpty) {
 TEST(FaceSheets, MissingBackSheetsKeepTheFaceAndCloseTheBack) {
     for (int missing : {2, 3}) {
         FrameDriver d;
-        MissingSheet table(d.p, missing);
+        tolvanek_test::MissingSheet table(d.p, missing);
         d.frame();
         EXPECT_EQ(d.p.img_state, 1) << "sheet " << missing;
         EXPECT_EQ(d.p.back_img, 0) << "sheet " << missing;
@@ -182,7 +173,7 @@ TEST(FaceSheets, MissingBackSheetsKeepTheFaceAndCloseTheBack) {
 TEST(FaceSheets, LoadingRunsOnceAndIsNeverRetried) {
     FrameDriver d;
     {
-        MissingSheet table(d.p, 0);
+        tolvanek_test::MissingSheet table(d.p, 0);
         d.frame();
     }
     d.p.install_embedded_files();

@@ -31,6 +31,9 @@ struct FrameDriver {
     int width = 512, height = 768;
     double scale = 1.0;
     double now = 1000.0;  // seconds, advanced by each frame
+    // Window pixels per unit of the points frame() is given (negative points stay: no pointer). A window
+    // of the layout's shape scaled by k takes the layout's points with `unit` k.
+    double unit = 1.0;
 
     explicit FrameDriver(int w = 512, int h = 768) : width(w), height(h) {
         p.gfx = &gfx;
@@ -43,11 +46,11 @@ struct FrameDriver {
     FrameDriver(const FrameDriver&) = delete;
     FrameDriver& operator=(const FrameDriver&) = delete;
 
-    // One frame with the pointer at (x, y) window pixels, 1/60 s after the previous one.
+    // One frame with the pointer at point (x, y), 1/60 s after the previous one.
     void frame(double x = -1, double y = -1, int cap = 0, double wheel = 0) {
         now += 1.0 / 60.0;
-        p.mouse_x = x;
-        p.mouse_y = y;
+        p.mouse_x = x < 0 ? x : x * unit;
+        p.mouse_y = y < 0 ? y : y * unit;
         p.mouse_cap = cap;
         p.mouse_wheel = wheel;
         gfx.begin_frame(p, width, height, scale);
@@ -81,8 +84,8 @@ struct FrameDriver {
     // draws as it goes (a fresh cache id starts live) is held open around the section to see them.
     std::vector<DrawnText> frame_texts(double x = -1, double y = -1, int cap = 0, double wheel = 0) {
         now += 1.0 / 60.0;
-        p.mouse_x = x;
-        p.mouse_y = y;
+        p.mouse_x = x < 0 ? x : x * unit;
+        p.mouse_y = y < 0 ? y : y * unit;
         p.mouse_cap = cap;
         p.mouse_wheel = wheel;
         gfx.begin_frame(p, width, height, scale);

@@ -26,7 +26,7 @@ struct MenuDriver : FrameDriver {
     static constexpr double un_string = 90024, pn_string = 90023;
 
     // The first frame synchronises with the bank.
-    explicit MenuDriver(bool first_frame = true) {
+    explicit MenuDriver(bool first_frame = true, int w = 512, int h = 768) : FrameDriver(w, h) {
         if (first_frame) frame();
     }
 

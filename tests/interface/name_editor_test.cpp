@@ -6,10 +6,12 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/slots.h"
 #include "tests/interface/menu_fixture.h"
+#include "tests/interface/pixel_probes.h"
 
 namespace {
 
@@ -295,6 +297,23 @@ TEST(NameEditor, TheCaretBlinksOncePerSecond) {
     d.now = 2000.6 - 1.0 / 60.0;
     d.frame();
     EXPECT_NE(d.pixel(x, y), gold);
+}
+
+TEST(NameEditor, TheCaretShowsInAWindowBelowFullSize) {
+    for (const auto [w, h] : {std::pair{460, 690}, std::pair{256, 384}}) {
+        MenuDriver d(true, w, h);
+        d.unit = w / 512.0;
+        d.click(MenuDriver::save_pill_x, MenuDriver::bar_y);
+        ASSERT_TRUE(d.editor_open());
+        d.now = 2000.1 - 1.0 / 60.0;  // the caret's visible half second
+        d.frame();
+        // A caret 16 units tall: 14 pixels here, 8 at half size.
+        const int caret_x = static_cast<int>(d.p.pt_fx + 9 * d.p.name_scale + d.p.pt_caret_x);
+        const int top = static_cast<int>(d.p.pt_fy), bottom = static_cast<int>(d.p.pt_fy + d.p.pt_fh);
+        const int gold = tolvanek_test::count_pixels(d, caret_x - 1, top, caret_x + 2, bottom,
+                                                     [](uint32_t c) { return c == 0xFFC9A35B; });
+        EXPECT_GE(gold, 8) << w << " x " << h;
+    }
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 // The preset menu and the save menu played through the frame driver: saving, replacing and deleting
 // user presets end to end (files, top bar, a second pedal in the same process), choosing factory presets
-// by category, the long User submenu and its wheel, and a full bank.
+// by category, the long User submenu and its wheel, a full bank, and two pedals (of one process or two)
+// saving new presets into the same free slot.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
+#include "runtime/gmem.h"
 #include "runtime/slots.h"
 #include "tests/interface/menu_fixture.h"
 
@@ -51,6 +54,99 @@ TEST(PresetMenu, ANewPresetIsSavedNamedShownAndSeenByASecondPedal) {
     EXPECT_EQ(b.p.pm_n, 2);  // "Lead" and the save entry
     EXPECT_EQ(b.text(MenuDriver::un_string), "Lead");
     EXPECT_EQ(user_row_value(b, 0, 1), 5);
+}
+
+// A pedal of another process: the same preset folder, a shared-memory block of its own, so it learns of
+// the first pedal's presets only from their files.
+struct OtherProcessPedal : MenuDriver {
+    explicit OtherProcessPedal(const FrameDriver& first) : MenuDriver(false) {
+        p.gmem = std::make_shared<jsfx::GMem>(std::string());
+        jsfx::set_gmem_folder(first.folders.gmem.string());
+        jsfx::set_preset_folder(first.folders.presets.string());
+        frame();
+    }
+};
+
+std::unique_ptr<MenuDriver> second_pedal(const MenuDriver& first, bool other_process) {
+    if (other_process) return std::make_unique<OtherProcessPedal>(first);
+    return std::make_unique<SecondPedal>(first);
+}
+
+// Opens the name dialog with the Save pill: a new preset, as no user preset is current.
+void open_new_preset_dialog(MenuDriver& d) {
+    d.click(MenuDriver::save_pill_x, MenuDriver::bar_y);
+    ASSERT_TRUE(d.editor_open());
+}
+
+void type_name_and_return(MenuDriver& d, const std::string& name) {
+    d.type_text(name);
+    d.type({13});
+    d.frame();
+}
+
+// Two pedals open "save as new" on the same free slot before either saves: the one that saves second
+// once overwrote the first one's preset.
+TEST(PresetMenu, TwoPedalsSavingNewPresetsIntoTheSameFreeSlotKeepBoth) {
+    struct Case {
+        bool other_process;
+        std::string second_name, stored_as;
+    } const cases[] = {
+        {false, "Rhythm", "Rhythm"},
+        {false, "", "User 2"},  // the empty name takes the number of the slot it really went to
+        {true, "Rhythm", "Rhythm"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.other_process ? "two processes" : "one process");
+        MenuDriver a;
+        auto b = second_pedal(a, c.other_process);
+        a.slider(1) = 5;
+        b->slider(1) = -3;
+        open_new_preset_dialog(a);
+        open_new_preset_dialog(*b);
+        ASSERT_EQ(a.p.name_edit_slot, 0);
+        ASSERT_EQ(b->p.name_edit_slot, 0);
+
+        type_name_and_return(a, "Lead");
+        type_name_and_return(*b, c.second_name);
+
+        EXPECT_FALSE(b->editor_open());
+        EXPECT_TRUE(fs::exists(a.preset_file(0, "Lead")));
+        EXPECT_TRUE(fs::exists(a.preset_file(1, c.stored_as)));
+        EXPECT_EQ(b->stored_name(0), "Lead");
+        EXPECT_EQ(user_row_value(*b, 0, 1), 5);
+        EXPECT_EQ(b->stored_name(1), c.stored_as);
+        EXPECT_EQ(user_row_value(*b, 1, 1), -3);
+        EXPECT_EQ(b->p.preset_current, 3);  // the slot it went to is current
+        a.frame();
+        EXPECT_EQ(a.stored_name(0), "Lead");
+        EXPECT_EQ(user_row_value(a, 0, 1), 5);
+        EXPECT_EQ(a.p.preset_current, 2);
+    }
+}
+
+TEST(PresetMenu, ANewPresetWhoseSlotWasTakenMeanwhileInAFullBankIsNotStored) {
+    for (bool other_process : {false, true}) {
+        SCOPED_TRACE(other_process ? "two processes" : "one process");
+        MenuDriver a;
+        fill_user_slots(a, 97);  // slot 97 is the last free one
+        auto b = second_pedal(a, other_process);
+        b->slider(1) = -3;
+        const double current = b->p.preset_current;
+        open_new_preset_dialog(a);
+        open_new_preset_dialog(*b);
+        ASSERT_EQ(b->p.name_edit_slot, 97);
+
+        type_name_and_return(a, "Last");
+        type_name_and_return(*b, "Late");
+
+        EXPECT_FALSE(b->editor_open());
+        EXPECT_TRUE(fs::exists(a.preset_file(97, "Last")));
+        EXPECT_FALSE(fs::exists(a.preset_file(97, "Late")));
+        EXPECT_EQ(b->stored_name(97), "Last");
+        EXPECT_NE(user_row_value(*b, 97, 1), -3);
+        EXPECT_EQ(b->p.preset_current, current);
+        for (int s = 0; s < 97; ++s) EXPECT_EQ(b->stored_name(s), "P" + std::to_string(s + 1)) << s;
+    }
 }
 
 TEST(PresetMenu, ReplaceStoresTheCurrentSettingsIntoTheCurrentPresetUnderItsNewName) {

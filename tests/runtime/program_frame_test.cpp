@@ -61,7 +61,7 @@ TEST(ProgramFrame, EnumVarsVisitsEveryNamedVariableInOrder) {
         self->push_back(name);
         *address = 1.0;
     }, &names);
-    ASSERT_EQ(names.size(), 484u);
+    ASSERT_EQ(names.size(), 485u);
     EXPECT_EQ(names[0], "a");
     EXPECT_EQ(p.right.tun_on, 1.0);
     EXPECT_EQ(p.unnamed[0], 0.0);

@@ -2,7 +2,7 @@
 //
 // The editor is open while `name_edit_slot` >= 0. It edits `#name_edit` (UTF-8 bytes) with the caret
 // `pt_pos`, a byte index that always stands at a character boundary; a name holds at most
-// `user_name_len` - 1 bytes.
+// `user_name_len` - 1 bytes. `name_edit_new` is 1 while it edits a slot that was free when it opened.
 static constexpr double pt_tail_string = 90003;     // #pt_tail
 static constexpr double pt_char_string = 90004;     // #pt_char
 static constexpr double pt_byte_string = 90005;     // #pt_byte
@@ -15,8 +15,13 @@ void poll_name_keys();
 // Opens the editor on user slot `slot` (0..97) with its stored name; 1 when opened, 0 for any other slot.
 double edit_preset_name(double slot);
 double begin_name_edit(double slot);
-// Names the slot being edited (an empty name becomes "User <slot + 1>") and marks it for the store step.
+// Closes the editor and marks its slot for the store step at the end of the frame.
 void commit_name_edit();
+// The store step: names the marked slot (an empty name becomes "User <slot + 1>"), stores the settings
+// into it, makes it current and saves it. An editor opened on a free slot (`name_edit_new`) first
+// synchronises with the bank and its files; when another pedal has filled that slot meanwhile, the next
+// free slot is used, and with none free nothing is stored.
+void store_named_preset();
 void caret_to_end();
 // One key code of the queue applied to `str`, whose byte length stays below `limit`.
 void edit_name_key(double str, double key, double limit);
