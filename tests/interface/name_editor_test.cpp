@@ -300,7 +300,7 @@ TEST(NameEditor, TheCaretBlinksOncePerSecond) {
 }
 
 TEST(NameEditor, TheCaretShowsInAWindowBelowFullSize) {
-    for (const auto [w, h] : {std::pair{460, 690}, std::pair{256, 384}}) {
+    for (auto [w, h] : {std::pair{460, 690}, std::pair{256, 384}}) {
         MenuDriver d(true, w, h);
         d.unit = w / 512.0;
         d.click(MenuDriver::save_pill_x, MenuDriver::bar_y);
