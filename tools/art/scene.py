@@ -437,11 +437,13 @@ def screw(name, x, y, z, M, head_r=7.5, cross_rot=20.0):
         a = math.radians(90 * i / 9)
         prof.append((head_r * math.sin(a) * 0.98, 0.4 + 2.2 * math.cos(a)))
     prof += [(head_r, 0.3), (head_r, 0.0), (0, 0.0)]
-    head = lathe(name, prof, (x, y, z), M.steel, 96)
+    # Built at the origin and then moved: the exact boolean lost the cross on a head built in place at x = 395.
+    head = lathe(name, prof, (0, 0, 0), M.steel, 96)
     _recalc(head)
+    head.location = (x, -y, z)
     for k in range(2):
-        c = block(name + " cross cut %d" % k, x - 1.1, y - 4.2, x + 1.1, y + 4.2, z + 0.9, z + 4.0, M.screw_recess, bevel=0)
-        set_origin(c, x, y, z)
+        c = block(name + " cross cut %d" % k, -1.1, -4.2, 1.1, 4.2, 0.9, 4.0, M.screw_recess, bevel=0)
+        c.location = (x, -y, z)
         c.rotation_euler = (0, 0, math.radians(cross_rot + 90 * k))
         boolean_cut(head, c)
         head.modifiers[-1].material_mode = "TRANSFER"
