@@ -391,6 +391,9 @@ def make_materials():
     M.wood = wood()
     M.chrome = metal("chrome", (0.92, 0.92, 0.93), 0.07)
     M.steel = metal("stainless", (0.72, 0.72, 0.74), 0.26)
+    # The recess floor is flat and faces straight up; at the head's roughness it caught the key light's
+    # tail on the screw nearest the light. Polished, it mirrors the dark room above as a real recess does.
+    M.screw_recess = metal("polished stainless", (0.72, 0.72, 0.74), 0.08)
     M.nickel = metal("nickel", (0.78, 0.76, 0.72), 0.16)
     M.alu = metal("brushed aluminium", (0.86, 0.86, 0.87), 0.24)
     M.cast = _principled("cast aluminium", (0.16, 0.16, 0.165), 0.55, metallic=0.5, spec=0.4)
@@ -434,14 +437,16 @@ def screw(name, x, y, z, M, head_r=7.5, cross_rot=20.0):
         a = math.radians(90 * i / 9)
         prof.append((head_r * math.sin(a) * 0.98, 0.4 + 2.2 * math.cos(a)))
     prof += [(head_r, 0.3), (head_r, 0.0), (0, 0.0)]
-    head = lathe(name, prof, (x, y, z), M.steel, 96)
+    # Built at the origin and then moved: the exact boolean lost the cross on a head built in place at x = 395.
+    head = lathe(name, prof, (0, 0, 0), M.steel, 96)
     _recalc(head)
+    head.location = (x, -y, z)
     for k in range(2):
-        c = block(name + " cross cut %d" % k, x - 1.1, y - 4.2, x + 1.1, y + 4.2, z + 0.9, z + 4.0, M.steel, bevel=0)
-        c.rotation_euler = (0, 0, math.radians(cross_rot + 90 * k))
-        set_origin(c, x, y, z)
+        c = block(name + " cross cut %d" % k, -1.1, -4.2, 1.1, 4.2, 0.9, 4.0, M.screw_recess, bevel=0)
+        c.location = (x, -y, z)
         c.rotation_euler = (0, 0, math.radians(cross_rot + 90 * k))
         boolean_cut(head, c)
+        head.modifiers[-1].material_mode = "TRANSFER"
     return head
 
 
