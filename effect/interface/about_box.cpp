@@ -27,6 +27,22 @@ double TOLVANEK_Program::about_language_x(double index) { return alang_x + index
 
 double TOLVANEK_Program::about_size_x(double index) { return alang_x + index * (asw + 5 * u); }
 
+void TOLVANEK_Program::draw_about_button(double x, double y, double w, bool selected, bool hot, double text) {
+    if (selected)
+        set_rgb255(201, 162, 74);
+    else if (hot)
+        set_rgb255(70, 72, 78);
+    else
+        set_rgb255(48, 50, 56);
+    draw_pill(x, y, w, alang_h, 3 * u);
+    set_ui_font(8.5, 1);
+    if (selected)
+        set_rgb255(30, 26, 18);
+    else
+        set_rgb255(214, 216, 220);
+    draw_button_text(x + w / 2, y + alang_h / 2, text);
+}
+
 void TOLVANEK_Program::about_box_pointer() {
     for (int b = 0; b < 2; ++b)
         if (truth(hit_rect(about_language_x(b), alang_y, alang_w, alang_h))) alang_hot = b;
@@ -82,20 +98,8 @@ void TOLVANEK_Program::draw_about_box() {
     set_rgb255(140, 144, 152);
     draw_panel_text(ax + 20 * u, alang_y + alang_h / 2, by_language(lit_help_language_ru, lit_help_language_en));
     for (i = 0; i < 2; i += 1) {
-        const bool selected = eq(help_lang, i);
-        if (selected)
-            set_rgb255(201, 162, 74);
-        else if (eq(alang_hot, i))
-            set_rgb255(70, 72, 78);
-        else
-            set_rgb255(48, 50, 56);
-        draw_pill(about_language_x(i), alang_y, alang_w, alang_h, 3 * u);
-        set_ui_font(8.5, 1);
-        if (selected)
-            set_rgb255(30, 26, 18);
-        else
-            set_rgb255(214, 216, 220);
-        draw_button_text(about_language_x(i) + alang_w / 2, alang_y + alang_h / 2, language_captions[static_cast<int>(i)]);
+        draw_about_button(about_language_x(i), alang_y, alang_w, eq(help_lang, i), eq(alang_hot, i),
+                          language_captions[static_cast<int>(i)]);
     }
 
     set_ui_font(8.5, 0);
@@ -110,21 +114,9 @@ void TOLVANEK_Program::draw_about_box() {
         const double applied = gfx_zoom / std::max(1.0, gfx_zoom_os);  // the zoom without the screen's scale
         for (i = 0; i < zoom_count; i += 1) {
             zk_ = zooms[static_cast<int>(i)];
-            const bool selected = std::fabs(applied - zk_) < 0.015;
-            if (selected)
-                set_rgb255(201, 162, 74);
-            else if (eq(asize_hot, i))
-                set_rgb255(70, 72, 78);
-            else
-                set_rgb255(48, 50, 56);
-            draw_pill(about_size_x(i), asize_y, asw, alang_h, 3 * u);
             format_into(zk_string, lit_percent_format, zk_ * 100);
-            set_ui_font(8.5, 1);
-            if (selected)
-                set_rgb255(30, 26, 18);
-            else
-                set_rgb255(214, 216, 220);
-            draw_button_text(about_size_x(i) + asw / 2, asize_y + alang_h / 2, zk_string);
+            draw_about_button(about_size_x(i), asize_y, asw, std::fabs(applied - zk_) < 0.015, eq(asize_hot, i),
+                              zk_string);
         }
     }
 
