@@ -7,7 +7,8 @@
 // share of the worst block per engine part, and whether the row meets its aim (half the period, or the
 // period, where one is set). Blocks are timed in the thread's CPU time.
 //
-// Arguments: [rate [block]] runs only those; pin the program to one core (taskset) on a shared machine.
+// Arguments: [rate [block [engine]]] runs only those (0 for any; engine as named in the table); pin the
+// program to one core (taskset) on a shared machine.
 #include <unistd.h>
 #include <time.h>
 
@@ -181,6 +182,32 @@ double aim(const Case& c) {
     return 0;
 }
 
+// Runs a row's case three times, prints the least figures, and answers whether the row meets its aim.
+bool print_row(const Case& c, const std::vector<float>& left, const std::vector<float>& right) {
+    Stats best = run_once(c, left, right);
+    for (int r = 1; r < runs; ++r) {
+        const Stats s = run_once(c, left, right);
+        best.median = std::min(best.median, s.median);
+        best.p999 = std::min(best.p999, s.p999);
+        if (s.worst < best.worst) {
+            best.worst = s.worst;
+            std::copy(std::begin(s.shares), std::end(s.shares), best.shares);
+        }
+    }
+    const double limit = aim(c);
+    const bool met = limit == 0 || best.worst <= limit;
+    std::printf("| %g | %d | %s | %s | %s | %.3f | %.3f | %.3f | %s |", c.rate / 1000, c.block, engine_names[c.engine],
+                config_names[static_cast<int>(c.config)], c.stereo ? "stereo" : "mono", best.median, best.p999,
+                best.worst,
+                limit == 0 ? "-"
+                : met      ? (limit == 0.5 ? "<= 1/2 met" : "<= 1 met")
+                           : (limit == 0.5 ? "<= 1/2 MISSED" : "<= 1 MISSED"));
+    for (double share : best.shares) std::printf(" %.0f%% |", 100 * share);
+    std::printf("\n");
+    std::fflush(stdout);
+    return met;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -191,6 +218,7 @@ int main(int argc, char** argv) {
     setenv("QUORVEL_PRESETS_DIR", folder.c_str(), 1);
     const double only_rate = argc > 1 ? std::atof(argv[1]) : 0;
     const int only_block = argc > 2 ? std::atoi(argv[2]) : 0;
+    const std::string only_engine = argc > 3 ? argv[3] : "";
 
     std::printf("Engine blocks through Processor::process; ratios to the block period, least of %d runs;\n", runs);
     std::printf("parts: share of the worst block (path = everything not named)\n");
@@ -206,32 +234,12 @@ int main(int argc, char** argv) {
         const std::vector<float> left = phrase(rate, frames, 1.0, 0), right = phrase(rate, frames, 1.0007, 0.05);
         for (int32 block : {32, 64, 128}) {
             if (only_block > 0 && block != only_block) continue;
-            for (int engine = 0; engine < 4; ++engine)
+            for (int engine = 0; engine < 4; ++engine) {
+                if (!only_engine.empty() && only_engine != engine_names[engine]) continue;
                 for (Config config : {Config::tune, Config::octave, Config::octave_harmony})
-                    for (bool stereo : {false, true}) {
-                        const Case c{rate, block, engine, config, stereo};
-                        Stats best = run_once(c, left, right);
-                        for (int r = 1; r < runs; ++r) {
-                            const Stats s = run_once(c, left, right);
-                            best.median = std::min(best.median, s.median);
-                            best.p999 = std::min(best.p999, s.p999);
-                            if (s.worst < best.worst) {
-                                best.worst = s.worst;
-                                std::copy(std::begin(s.shares), std::end(s.shares), best.shares);
-                            }
-                        }
-                        const double limit = aim(c);
-                        const bool met = limit == 0 || best.worst <= limit;
-                        if (!met) ++missed;
-                        std::printf("| %g | %d | %s | %s | %s | %.3f | %.3f | %.3f | %s |", rate / 1000, block,
-                                    engine_names[engine], config_names[static_cast<int>(config)],
-                                    stereo ? "stereo" : "mono", best.median, best.p999, best.worst,
-                                    limit == 0 ? "-" : met ? (limit == 0.5 ? "<= 1/2 met" : "<= 1 met")
-                                                           : (limit == 0.5 ? "<= 1/2 MISSED" : "<= 1 MISSED"));
-                        for (double share : best.shares) std::printf(" %.0f%% |", 100 * share);
-                        std::printf("\n");
-                        std::fflush(stdout);
-                    }
+                    for (bool stereo : {false, true})
+                        if (!print_row({rate, block, engine, config, stereo}, left, right)) ++missed;
+            }
         }
     }
     std::printf("%d rows miss their aim\n", missed);

@@ -29,6 +29,7 @@ constexpr double align_mask = tolvanek::layout::align_slots - 1;
 double TOLVANEK_Program::process_channel_sample(TolvanekChannel& ch, double channel_index, double x) {
     ChannelClears& clears = clears_of(ch);
     if (clears.at < clears.count) work_channel_clears(ch);
+    advance_studio_frame(ch);
     double& calm = calm_input[channel_index < 0.5 ? 0 : 1];
     if (!(std::fabs(x) <= tolvanek::layout::calm_input_bound)) calm = 0;
     else if (calm < n) calm += 1;
@@ -98,10 +99,15 @@ double TOLVANEK_Program::process_channel_sample(TolvanekChannel& ch, double chan
         ch.scnt += 1;
         if (ch.scnt >= ha) {
             ch.scnt = 0;
-            if (&ch == &right && twin_studio_frame_now && twin_frame_ready())
-                copy_twin_studio_frame();
-            else
-                studio_frame(ch, rr);
+            finish_studio_frame(ch);  // the previous frame's, before this one begins
+            if (&ch == &right && twin_studio_frame_now && twin_frame_ready()) {
+                if (studio_stages[0].step != StudioStage::Step::idle)
+                    studio_stages[0].copy_to_right = true;
+                else
+                    copy_twin_studio_frame();
+            } else {
+                begin_studio_frame(ch, rr);
+            }
             twin_studio_frame_now = &ch == &left;
         }
         P = studio_output_sample(ch, ch.s_n - 1 - ds);

@@ -82,6 +82,7 @@ void TOLVANEK_Program::clear_studio_buffers(TolvanekChannel& ch) {
     // The ring and the stream are cleared over the following samples (spread_clears.cpp); the first
     // Studio frame writes every phase before any is read.
     ch.scnt = ch.spos = ch.sframe = ch.sw_pos = ch.nfc = ch.fci0 = ch.sclr = ch.s_n = 0;
+    drop_studio_stage(ch);
 }
 
 double TOLVANEK_Program::wrap_phase(double p) {

@@ -115,8 +115,7 @@ void shift_frame(TolvanekChannel& ch, double ratio, double bin_limit, double rot
                  double queue_base);
 void octave_frame(TolvanekChannel& ch);
 void pg_frame(TolvanekChannel& ch, double ratio);
-void studio_frame(TolvanekChannel& ch, double ratio);
-bool add_to_stream(TolvanekChannel& ch, int64_t first, int32_t frame);
+bool add_to_stream(TolvanekChannel& ch, double frame_base, int64_t first, int32_t frame);
 double studio_output_sample(TolvanekChannel& ch, double t);
 void harmony_frame(TolvanekChannel& ch);
 
@@ -130,4 +129,42 @@ void ld_frame(TolvanekChannel& ch);
 void heap_push(double priority, double code);
 double heap_pop();
 void pg_integrate_phases(TolvanekChannel& ch, double ratio);
-void studio_output_phases(TolvanekChannel& ch, double hs);
+// A channel's work buffers of a Studio frame and the frame's steps (studio_engine.cpp).
+struct StudioWork {
+    double frame, magnitude, phase, peaks, peak_phase;
+};
+StudioWork studio_work(const TolvanekChannel& ch) const;
+void studio_output_phases(TolvanekChannel& ch, const StudioWork& work, double hs);
+void studio_window_step(TolvanekChannel& ch, const StudioWork& work);
+void studio_forward_step(const StudioWork& work);
+void studio_analysis_bins(const StudioWork& work, int32_t from, int32_t to);
+void studio_phases_step(TolvanekChannel& ch, const StudioWork& work, double hs);
+int32_t studio_synthesis_bin_count(double ratio) const;
+void studio_synthesis_bins(TolvanekChannel& ch, const StudioWork& work, int32_t from, int32_t to);
+void studio_inverse_step(const StudioWork& work);
+void studio_overlap_add_step(TolvanekChannel& ch, const StudioWork& work, double hs, double frame_end);
+
+// ---- a Studio frame worked off over the samples of its hop (staged_studio_frame.cpp) ----
+struct StudioStage {
+    enum class Step : int32_t { idle, forward, analysis, phases, synthesis, inverse, overlap_add };
+    Step step = Step::idle;
+    int32_t next_bin = 0;         // of the analysis or synthesis step
+    int32_t synthesis_bins = 0;   // synthesised bins run from 1 to this
+    double ratio = 0, hs = 0;     // the frame's pitch ratio and synthesis hop
+    double frame_end = 0;         // the channel's input count on the frame's sample
+    double first_slot = 0;        // the first stream slot the frame adds to (not wrapped)
+    double done = 0, total = 0;   // work done and planned (see staged_studio_frame.cpp for the unit)
+    double elapsed = 0, span = 1; // samples since the frame's sample, samples it is spread over
+    bool copy_to_right = false;   // identical channels: the right channel takes a copy when it is done
+    double reader_reach = 0;      // the last stream slot the channel's reader read (not wrapped)
+};
+StudioStage studio_stages[2];
+// The share of the hop a frame is spread over; 0 works every frame off on its own sample.
+double studio_spread_share = 0.75;
+StudioStage& studio_stage(const TolvanekChannel& ch);
+void drop_studio_stage(TolvanekChannel& ch);
+void begin_studio_frame(TolvanekChannel& ch, double ratio);
+void advance_studio_frame(TolvanekChannel& ch);
+void finish_studio_frame(TolvanekChannel& ch);
+void work_studio_frame(TolvanekChannel& ch, double target);
+void before_studio_read(TolvanekChannel& ch, double reach);

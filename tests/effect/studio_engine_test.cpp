@@ -3,7 +3,9 @@
 // path (the whole output at ratio 1 equals the dry path delayed by `ds`).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 #include <utility>
 #include <vector>
@@ -29,13 +31,15 @@ struct StudioDriver {
 
     double step(double x, double ratio) {
         TolvanekChannel& ch = p.left;
+        p.advance_studio_frame(ch);
         jsfx::script::mem(p, ch.sin + ch.spos) = x;
         ch.spos = tolvanek::ring_wrap(ch.spos + 1, p.ns - 1);
         ch.s_n += 1;
         ch.scnt += 1;
         if (ch.scnt >= p.ha) {
             ch.scnt = 0;
-            p.studio_frame(ch, ratio);
+            p.finish_studio_frame(ch);
+            p.begin_studio_frame(ch, ratio);
         }
         return p.studio_output_sample(ch, ch.s_n - 1 - p.ds);
     }
@@ -140,8 +144,10 @@ TEST(StudioEngine, FrameWithoutPeaksAdvancesEveryBinAtItsCentre) {
     StudioDriver d;
     TOLVANEK_Program& p = d.p;
     for (int i = 0; i < 512; ++i) d.step(0, 1.5);  // the first frame: phases taken as analysed (all 0)
+    p.finish_studio_frame(p.left);                  // a frame is worked off over the samples after it
     ASSERT_EQ(p.left.sframe, 1);
     for (int i = 0; i < 512; ++i) d.step(0, 1.5);  // silence: no bin beats its neighbours
+    p.finish_studio_frame(p.left);
     EXPECT_EQ(p.np, 0);
     for (int u : {0, 1, 100, 2048})
         EXPECT_NEAR(jsfx::script::mem(p, p.left.soph + u), 2 * engine_test::pi * u / 4096 * 768, 1e-9) << u;
@@ -214,3 +220,57 @@ TEST(StudioEngine, HarmonyVoiceMeetsTheStudioVoice) {
 }
 
 }  // namespace
+
+// A Studio frame is worked off over the samples after its own; the output must be the output of whole
+// frames, bit for bit, at every ratio: at the low ones the reader reaches a new frame's stream slots
+// soon after the frame's sample (right after a reset at once), and a change of pitch changes the
+// reader's speed. Mono and true stereo input, with and without the octave voice, at both sizes.
+TEST(StudioEngine, FramesSpreadOverTheHopGiveTheOutputOfWholeFrames) {
+    struct Case {
+        double rate, from, to;  // pitch in semitones before and after the change at 0.6 s
+        bool stereo, octave;
+    };
+    const Case cases[] = {
+        {48000, -15, -15, false, false}, {48000, -12, -12, true, false}, {48000, -9, -9, false, true},
+        {48000, -5, 15, true, true},     {48000, 15, -15, false, false}, {48000, 7, -11, true, false},
+        {96000, -15, 12, true, false},   {96000, -10, -10, false, true}, {96000, 3, -14, false, false},
+    };
+    for (const Case& c : cases) {
+        const size_t frames = static_cast<size_t>(1.2 * c.rate), change = static_cast<size_t>(0.6 * c.rate);
+        const std::vector<double> left_in = engine_test::plucked_phrase(c.rate, frames);
+        std::vector<double> right_in(left_in);
+        if (c.stereo)
+            for (size_t i = 0; i < frames; ++i) right_in[i] = 0.7 * left_in[(i + 97) % frames];
+        std::vector<double> outputs[2][2];
+        for (int spread = 0; spread < 2; ++spread) {
+            tolvanek::OfflineHost host(c.rate, 128);
+            if (!spread) host.program().studio_spread_share = 0;
+            host.set_slider(5, 3);
+            host.set_slider(1, c.from);
+            if (c.octave) {
+                host.set_slider(3, 1);
+                host.set_slider(4, 60);
+            }
+            std::vector<double> l(left_in), r(right_in);
+            host.process(l.data(), r.data(), l.data(), r.data(), static_cast<int64_t>(change));
+            host.set_slider(1, c.to);
+            host.process(l.data() + change, r.data() + change, l.data() + change, r.data() + change,
+                         static_cast<int64_t>(frames - change));
+            outputs[spread][0] = std::move(l);
+            outputs[spread][1] = std::move(r);
+        }
+        for (int channel = 0; channel < 2; ++channel) {
+            const std::vector<double>& whole = outputs[0][channel];
+            const std::vector<double>& spread = outputs[1][channel];
+            size_t first_difference = frames;
+            for (size_t i = 0; i < frames && first_difference == frames; ++i)
+                if (std::memcmp(&whole[i], &spread[i], sizeof(double)) != 0) first_difference = i;
+            EXPECT_EQ(first_difference, frames)
+                << c.rate << " Hz, " << c.from << " -> " << c.to << (c.stereo ? " stereo" : " mono")
+                << (c.octave ? " octave" : "") << ", channel " << channel;
+        }
+        double peak = 0;
+        for (double v : outputs[1][0]) peak = std::max(peak, std::fabs(v));
+        EXPECT_GT(peak, 0.05) << "the render is not silence";
+    }
+}

@@ -10,8 +10,9 @@
 //   256; the reader follows the records about (`ds` - `ns`/2)/`ha` + 1 behind the writer;
 // - the reader reads `ds` samples behind the input, where every frame that touches its stream slots is
 //   already in, and clears the stream behind itself for reuse (stream ring of 65,536 slots).
-// `fs`, `smag`, `sph`, `spk` and `snew` are work buffers shared by both channels: one channel's frame
-// ends before the other's begins.
+// Each channel has its own work buffers (`fs`, `smag`, `sph`, `spk`, `snew`; the right channel's lie a
+// channel offset higher), so a frame can be worked off over the samples of its hop while the other
+// channel's is too (staged_studio_frame.cpp).
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -42,29 +43,43 @@ constexpr int32_t stream_span = tolvanek::layout::stream_slots;
 constexpr int32_t record_span = tolvanek::layout::record_slots;
 }  // namespace
 
-// One Studio frame of the channel at ratio r: analysis, locked output phases, band-limited resynthesis
-// and its weighted overlap-add into the stream, then the frame's record.
-void TOLVANEK_Program::studio_frame(TolvanekChannel& ch, double ratio) {
+// The channel's own work buffers of a Studio frame: the left channel's are the layout's, the right
+// channel's lie a channel offset higher, so the two channels' frames can be in progress together.
+TOLVANEK_Program::StudioWork TOLVANEK_Program::studio_work(const TolvanekChannel& ch) const {
+    const double offset = &ch == &right ? tolvanek::layout::right_channel_offset : 0;
+    return {fs + offset, smag + offset, sph + offset, spk + offset, snew + offset};
+}
+
+// A Studio frame of the channel at ratio r, in steps: the windowed input (taken on the frame's own
+// sample, before the ring moves on), the forward transform, the analysis of bins, the locked output
+// phases, the band-limited synthesis of bins, the inverse transform, and the weighted overlap-add into
+// the stream with the frame's record. Each bin is analysed and synthesised on its own, so the bins can
+// be worked off in any runs; the other steps run whole, in this order.
+void TOLVANEK_Program::studio_window_step(TolvanekChannel& ch, const StudioWork& work) {
     tolvanek::PartScope part(part_clock, tolvanek::EnginePart::shifts);
     const int32_t frame = loop_count(ns);
-    const tolvanek::SlotView frame_slots(*this, fs, frame_span), window(*this, sw, frame_span),
-        input(*this, ch.sin, frame_span), magnitude(*this, smag, bin_span), phase(*this, sph, bin_span),
-        previous_phase(*this, ch.spph, bin_span), out_phase(*this, ch.soph, bin_span);
+    const tolvanek::SlotView frame_slots(*this, work.frame, frame_span), window(*this, sw, frame_span),
+        input(*this, ch.sin, frame_span);
     // Positions are whole, so (pos + i) AND mask is ((pos AND mask) + i) AND mask: wrap once, then count.
     const int64_t input_mask = static_cast<int64_t>(ring_wrap(ns - 1, ns - 1));
     const int64_t oldest = static_cast<int64_t>(ring_wrap(ch.spos, ns - 1));
     // A power-of-two ring of exactly the frame's length runs as two straight runs.
-    if (input_mask + 1 != frame || (input_mask & frame) != 0 || !window_frame(fs, ch.sin, sw, oldest, frame))
+    if (input_mask + 1 != frame || (input_mask & frame) != 0 || !window_frame(work.frame, ch.sin, sw, oldest, frame))
         for (int32_t i = 0; i < frame; ++i)
             frame_slots[i] = store(input[static_cast<double>((oldest + i) & input_mask)] * window[i]);
-    {
-        tolvanek::PartScope part(part_clock, tolvanek::EnginePart::fft);
-        tolvanek::fft_real(*this, fs, ns);
-        tolvanek::fft_permute(*this, fs, ns / 2);
-    }
+}
 
-    const int32_t bins = loop_count(ks + 1);
-    for (int32_t i = 0; i < bins; ++i) {
+void TOLVANEK_Program::studio_forward_step(const StudioWork& work) {
+    tolvanek::PartScope part(part_clock, tolvanek::EnginePart::fft);
+    tolvanek::fft_real(*this, work.frame, ns);
+    tolvanek::fft_permute(*this, work.frame, ns / 2);
+}
+
+void TOLVANEK_Program::studio_analysis_bins(const StudioWork& work, int32_t from, int32_t to) {
+    tolvanek::PartScope part(part_clock, tolvanek::EnginePart::shifts);
+    const tolvanek::SlotView frame_slots(*this, work.frame, frame_span), magnitude(*this, work.magnitude, bin_span),
+        phase(*this, work.phase, bin_span);
+    for (int32_t i = from; i < to; ++i) {
         double re, im;
         if (i == 0) {
             re = frame_slots[0];
@@ -79,28 +94,54 @@ void TOLVANEK_Program::studio_frame(TolvanekChannel& ch, double ratio) {
         magnitude[i] = store(std::sqrt(re * re + im * im));
         phase[i] = store(std::atan2(im, re));
     }
+}
 
-    const double hs = std::floor(ha * ratio + 0.5);
-    studio_output_phases(ch, hs);
+// The output phases, the analysis phases kept for the next frame, and the synthesis frame cleared with
+// its bin 0 set.
+void TOLVANEK_Program::studio_phases_step(TolvanekChannel& ch, const StudioWork& work, double hs) {
+    tolvanek::PartScope part(part_clock, tolvanek::EnginePart::shifts);
+    studio_output_phases(ch, work, hs);
+    const tolvanek::SlotView frame_slots(*this, work.frame, frame_span), magnitude(*this, work.magnitude, bin_span),
+        phase(*this, work.phase, bin_span), previous_phase(*this, ch.spph, bin_span),
+        out_phase(*this, ch.soph, bin_span);
+    const int32_t bins = loop_count(ks + 1);
     for (int32_t i = 0; i < bins; ++i) previous_phase[i] = phase[i];
-
-    const double lim = ratio > 1 ? std::floor(ns / ratio * band_limit_factor) : ks;
-    tolvanek::fill_slots(*this, fs, 0, ns);
+    tolvanek::fill_slots(*this, work.frame, 0, ns);
     frame_slots[0] = store(magnitude[0] * std::cos(out_phase[0]));
-    const int32_t upper = loop_count(std::fmin(ks - 1, lim));
-    for (int32_t i = 1; i <= upper; ++i) {
+}
+
+// The synthesis bins run from 1 to this count, min(ks - 1, band limit) at ratio r.
+int32_t TOLVANEK_Program::studio_synthesis_bin_count(double ratio) const {
+    const double lim = ratio > 1 ? std::floor(ns / ratio * band_limit_factor) : ks;
+    return loop_count(std::fmin(ks - 1, lim));
+}
+
+void TOLVANEK_Program::studio_synthesis_bins(TolvanekChannel& ch, const StudioWork& work, int32_t from,
+                                             int32_t to) {
+    tolvanek::PartScope part(part_clock, tolvanek::EnginePart::shifts);
+    const tolvanek::SlotView frame_slots(*this, work.frame, frame_span), magnitude(*this, work.magnitude, bin_span),
+        out_phase(*this, ch.soph, bin_span);
+    for (int32_t i = from; i < to; ++i) {
         frame_slots[2 * i] = store(std::cos(out_phase[i]) * magnitude[i]);
         frame_slots[2 * i + 1] = store(fsign * std::sin(out_phase[i]) * magnitude[i]);
     }
-    {
-        tolvanek::PartScope part(part_clock, tolvanek::EnginePart::fft);
-        tolvanek::fft_ipermute(*this, fs, ns / 2);
-        tolvanek::ifft_real(*this, fs, ns);
-    }
+}
 
+void TOLVANEK_Program::studio_inverse_step(const StudioWork& work) {
+    tolvanek::PartScope part(part_clock, tolvanek::EnginePart::fft);
+    tolvanek::fft_ipermute(*this, work.frame, ns / 2);
+    tolvanek::ifft_real(*this, work.frame, ns);
+}
+
+// `frame_end` is the channel's input count on the frame's own sample.
+void TOLVANEK_Program::studio_overlap_add_step(TolvanekChannel& ch, const StudioWork& work, double hs,
+                                               double frame_end) {
+    tolvanek::PartScope part(part_clock, tolvanek::EnginePart::shifts);
+    const int32_t frame = loop_count(ns);
+    const tolvanek::SlotView frame_slots(*this, work.frame, frame_span), window(*this, sw, frame_span);
     const tolvanek::SlotView stream(*this, ch.st, stream_span), window_sum(*this, ch.stn, stream_span);
     const int64_t first = static_cast<int64_t>(ring_wrap(ch.sw_pos, stream_mask));
-    if (!add_to_stream(ch, first, frame)) {
+    if (!add_to_stream(ch, work.frame, first, frame)) {
         for (int32_t i = 0; i < frame; ++i) {
             const int32_t s = static_cast<int32_t>((first + i) & static_cast<int64_t>(stream_mask));
             const double w = window[i];
@@ -110,7 +151,7 @@ void TOLVANEK_Program::studio_frame(TolvanekChannel& ch, double ratio) {
     }
 
     const double c = ring_wrap(ch.nfc, record_mask);
-    mem(*this, ch.fci + c) = store(ch.s_n - ns / 2);
+    mem(*this, ch.fci + c) = store(frame_end - ns / 2);
     mem(*this, ch.fcs + c) = store(ch.sw_pos + ns / 2);
     mem(*this, ch.fch + c) = store(hs);
     ch.nfc += 1;
@@ -142,11 +183,11 @@ void add_run(double* stream, double* sum, const double* frame, const double* win
 // The frame's overlap-add into the stream and the window-square sum from stream slot `first` on, as
 // two straight runs. False, with nothing written, when a buffer is not a plain run of memory, the
 // buffers overlap, or the frame is longer than the stream (the slot-by-slot loop then runs).
-bool TOLVANEK_Program::add_to_stream(TolvanekChannel& ch, int64_t first, int32_t frame) {
+bool TOLVANEK_Program::add_to_stream(TolvanekChannel& ch, double frame_base, int64_t first, int32_t frame) {
     if (first < 0 || first >= stream_span || frame > stream_span) return false;
     double* stream = tolvanek::slot_run(*this, ch.st, stream_span);
     double* sum = tolvanek::slot_run(*this, ch.stn, stream_span);
-    const double* frame_run = tolvanek::slot_run(*this, fs, frame);
+    const double* frame_run = tolvanek::slot_run(*this, frame_base, frame);
     const double* window = tolvanek::slot_run(*this, sw, frame);
     if (!stream || !sum || !frame_run || !window) return false;
     using tolvanek::runs_overlap;
@@ -165,10 +206,10 @@ bool TOLVANEK_Program::add_to_stream(TolvanekChannel& ch, int64_t first, int32_t
 // analysis phases. Later frames advance each peak (a bin above its two neighbours on each side) by its
 // measured frequency times hs and keep every other bin at its analysis offset from its nearest peak;
 // a frame without peaks advances every bin at its centre frequency.
-void TOLVANEK_Program::studio_output_phases(TolvanekChannel& ch, double hs) {
-    const tolvanek::SlotView magnitude(*this, smag, bin_span), phase(*this, sph, bin_span),
+void TOLVANEK_Program::studio_output_phases(TolvanekChannel& ch, const StudioWork& work, double hs) {
+    const tolvanek::SlotView magnitude(*this, work.magnitude, bin_span), phase(*this, work.phase, bin_span),
         previous_phase(*this, ch.spph, bin_span), out_phase(*this, ch.soph, bin_span),
-        peaks(*this, spk, bin_span), peak_phase(*this, snew, bin_span);
+        peaks(*this, work.peaks, bin_span), peak_phase(*this, work.peak_phase, bin_span);
     const int32_t bins = loop_count(ks + 1);
     if (!jsfx::script::truth(ch.sframe)) {
         for (int32_t i = 0; i < bins; ++i) out_phase[i] = phase[i];
@@ -220,6 +261,7 @@ double TOLVANEK_Program::studio_output_sample(TolvanekChannel& ch, double t) {
     const double pos = mem(*this, ch.fcs + h) + (t - input_time[h]) * mem(*this, ch.fch + h) / ha;
     const double i = std::floor(pos);
     const double f = pos - i;
+    before_studio_read(ch, i + 2);
 
     const tolvanek::SlotView stream(*this, ch.st, stream_span), window_sum(*this, ch.stn, stream_span);
     for (int32_t step = 0; step < jsfx::script::max_loop_passes && ch.sclr < i - 4; ++step) {
