@@ -29,7 +29,6 @@ constexpr double align_mask = tolvanek::layout::align_slots - 1;
 double TOLVANEK_Program::process_channel_sample(TolvanekChannel& ch, double channel_index, double x) {
     ChannelClears& clears = clears_of(ch);
     if (clears.at < clears.count) work_channel_clears(ch);
-    advance_studio_frame(ch);
     double& calm = calm_input[channel_index < 0.5 ? 0 : 1];
     if (!(std::fabs(x) <= tolvanek::layout::calm_input_bound)) calm = 0;
     else if (calm < n) calm += 1;
@@ -93,6 +92,7 @@ double TOLVANEK_Program::process_channel_sample(TolvanekChannel& ch, double chan
     }
 
     if (eq(eng_now, studio_engine)) {
+        advance_studio_frame(ch);  // a frame in progress exists only while Studio runs
         mem(*this, ch.sin + ch.spos) = store(x);
         ch.spos = ring_wrap(ch.spos + 1, ns - 1);
         ch.s_n += 1;

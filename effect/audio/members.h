@@ -155,16 +155,31 @@ struct StudioStage {
     double first_slot = 0;        // the first stream slot the frame adds to (not wrapped)
     double done = 0, total = 0;   // work done and planned (see staged_studio_frame.cpp for the unit)
     double elapsed = 0, span = 1; // samples since the frame's sample, samples it is spread over
+    double due_at = 0;            // the sample count (`elapsed`) at which the next piece of work is due
     bool copy_to_right = false;   // identical channels: the right channel takes a copy when it is done
     double reader_reach = 0;      // the last stream slot the channel's reader read (not wrapped)
 };
 StudioStage studio_stages[2];
 // The share of the hop a frame is spread over; 0 works every frame off on its own sample.
 double studio_spread_share = 0.75;
-StudioStage& studio_stage(const TolvanekChannel& ch);
+StudioStage& studio_stage(const TolvanekChannel& ch) { return studio_stages[&ch == &right ? 1 : 0]; }
 void drop_studio_stage(TolvanekChannel& ch);
 void begin_studio_frame(TolvanekChannel& ch, double ratio);
-void advance_studio_frame(TolvanekChannel& ch);
-void finish_studio_frame(TolvanekChannel& ch);
+// Every sample of the channel: the frame's share of work, when a piece of it has come due.
+void advance_studio_frame(TolvanekChannel& ch) {
+    StudioStage& stage = studio_stage(ch);
+    if (stage.step == StudioStage::Step::idle || ++stage.elapsed < stage.due_at) return;
+    work_studio_frame(ch, stage.elapsed >= stage.span ? studio_all_work : stage.total * stage.elapsed / stage.span);
+}
+void finish_studio_frame(TolvanekChannel& ch) { work_studio_frame(ch, studio_all_work); }
 void work_studio_frame(TolvanekChannel& ch, double target);
-void before_studio_read(TolvanekChannel& ch, double reach);
+// Called by the reader before it reads stream slots up to `reach`: a frame in progress whose slots
+// begin there is finished first (for the right channel that may be the left frame it copies).
+void before_studio_read(TolvanekChannel& ch, double reach) {
+    StudioStage& own = studio_stage(ch);
+    own.reader_reach = reach;
+    if (own.step != StudioStage::Step::idle && reach >= own.first_slot) finish_studio_frame(ch);
+    const StudioStage& copied = studio_stages[0];
+    if (&ch == &right && copied.copy_to_right && reach >= copied.first_slot) finish_studio_frame(left);
+}
+static constexpr double studio_all_work = 1e300;

@@ -36,12 +36,10 @@ using Step = TOLVANEK_Program::StudioStage::Step;
 constexpr double transform_cost_per_point = 1.0 / 12;
 constexpr double phases_cost_per_bin = 0.25;
 constexpr double overlap_add_cost_per_point = 1.0 / 32;
+// Bins are worked off in runs of at least this many, so that a run's set-up stays a small part of it.
+constexpr int32_t least_bins_per_step = 128;
 constexpr double never = -std::numeric_limits<double>::infinity();
 }  // namespace
-
-TOLVANEK_Program::StudioStage& TOLVANEK_Program::studio_stage(const TolvanekChannel& ch) {
-    return studio_stages[&ch == &right ? 1 : 0];
-}
 
 void TOLVANEK_Program::drop_studio_stage(TolvanekChannel& ch) {
     StudioStage& stage = studio_stage(ch);
@@ -84,39 +82,39 @@ void TOLVANEK_Program::begin_studio_frame(TolvanekChannel& ch, double ratio) {
         return;
     }
     stage.span = span;
-}
-
-// One sample's share of the frame's work.
-void TOLVANEK_Program::advance_studio_frame(TolvanekChannel& ch) {
-    StudioStage& stage = studio_stage(ch);
-    if (stage.step == Step::idle) return;
-    stage.elapsed += 1;
-    const double target = stage.elapsed >= stage.span ? std::numeric_limits<double>::infinity()
-                                                       : stage.total * stage.elapsed / stage.span;
-    work_studio_frame(ch, target);
-}
-
-void TOLVANEK_Program::finish_studio_frame(TolvanekChannel& ch) {
-    work_studio_frame(ch, std::numeric_limits<double>::infinity());
+    stage.due_at = 1;
 }
 
 // Works the frame's steps in order until the work done reaches `target`. A whole step runs once the
-// target has passed its middle; the bin steps run as many bins as the target allows.
+// target has passed its middle; the bin steps run as many bins as the target allows, in runs of at
+// least `least_bins_per_step`. Where it stops, it notes the sample at which the next piece is due.
 void TOLVANEK_Program::work_studio_frame(TolvanekChannel& ch, double target) {
     StudioStage& stage = studio_stage(ch);
     const StudioWork work = studio_work(ch);
     const int32_t analysis_bins = loop_count(ks + 1);
-    auto whole_step_due = [&](double cost) { return target - stage.done >= cost / 2; };
-    auto bins_due = [&](int32_t left) {
+    // The work the target must reach before the next piece runs.
+    auto pause_until = [&](double needed) {
+        const double due = std::ceil((stage.done + needed) * stage.span / stage.total);
+        stage.due_at = std::min(stage.span, std::max(stage.elapsed + 1, due));
+    };
+    auto whole_step = [&](double cost) {
+        if (target - stage.done >= cost / 2) return true;
+        pause_until(cost / 2);
+        return false;
+    };
+    auto bin_run = [&](int32_t left) {
         const double room = std::ceil(target - stage.done);
-        return room >= left ? left : room > 0 ? static_cast<int32_t>(room) : 0;
+        if (room >= left) return left;
+        if (room >= least_bins_per_step) return static_cast<int32_t>(room);
+        pause_until(std::min<double>(left, least_bins_per_step));
+        return 0;
     };
     while (stage.step != Step::idle) {
         switch (stage.step) {
             case Step::forward:
             case Step::inverse: {
                 const double cost = ns * transform_cost_per_point;
-                if (!whole_step_due(cost)) return;
+                if (!whole_step(cost)) return;
                 if (stage.step == Step::forward) {
                     studio_forward_step(work);
                     stage.step = Step::analysis;
@@ -129,7 +127,7 @@ void TOLVANEK_Program::work_studio_frame(TolvanekChannel& ch, double target) {
                 break;
             }
             case Step::analysis: {
-                const int32_t count = bins_due(analysis_bins - stage.next_bin);
+                const int32_t count = bin_run(analysis_bins - stage.next_bin);
                 if (count == 0) return;
                 studio_analysis_bins(work, stage.next_bin, stage.next_bin + count);
                 stage.next_bin += count;
@@ -139,7 +137,7 @@ void TOLVANEK_Program::work_studio_frame(TolvanekChannel& ch, double target) {
             }
             case Step::phases: {
                 const double cost = analysis_bins * phases_cost_per_bin;
-                if (!whole_step_due(cost)) return;
+                if (!whole_step(cost)) return;
                 studio_phases_step(ch, work, stage.hs);
                 stage.done += cost;
                 stage.step = Step::synthesis;
@@ -147,8 +145,9 @@ void TOLVANEK_Program::work_studio_frame(TolvanekChannel& ch, double target) {
                 break;
             }
             case Step::synthesis: {
-                const int32_t count = bins_due(stage.synthesis_bins + 1 - stage.next_bin);
-                if (count == 0 && stage.next_bin <= stage.synthesis_bins) return;
+                const int32_t left = stage.synthesis_bins + 1 - stage.next_bin;
+                const int32_t count = left > 0 ? bin_run(left) : 0;
+                if (count == 0 && left > 0) return;
                 studio_synthesis_bins(ch, work, stage.next_bin, stage.next_bin + count);
                 stage.next_bin += count;
                 stage.done += count;
@@ -157,7 +156,7 @@ void TOLVANEK_Program::work_studio_frame(TolvanekChannel& ch, double target) {
             }
             case Step::overlap_add: {
                 const double cost = ns * overlap_add_cost_per_point;
-                if (!whole_step_due(cost)) return;
+                if (!whole_step(cost)) return;
                 studio_overlap_add_step(ch, work, stage.hs, stage.frame_end);
                 stage.done += cost;
                 stage.step = Step::idle;
@@ -170,14 +169,4 @@ void TOLVANEK_Program::work_studio_frame(TolvanekChannel& ch, double target) {
             case Step::idle: break;
         }
     }
-}
-
-// Called by the reader before it reads stream slots up to `reach`: a frame in progress whose slots
-// begin there is finished first (for the right channel that may be the left frame it copies).
-void TOLVANEK_Program::before_studio_read(TolvanekChannel& ch, double reach) {
-    studio_stage(ch).reader_reach = reach;
-    StudioStage& own = studio_stage(ch);
-    if (own.step != Step::idle && reach >= own.first_slot) finish_studio_frame(ch);
-    StudioStage& copied = studio_stages[0];
-    if (&ch == &right && copied.copy_to_right && reach >= copied.first_slot) finish_studio_frame(left);
 }

@@ -122,8 +122,10 @@ void TOLVANEK_Program::studio_synthesis_bins(TolvanekChannel& ch, const StudioWo
     const tolvanek::SlotView frame_slots(*this, work.frame, frame_span), magnitude(*this, work.magnitude, bin_span),
         out_phase(*this, ch.soph, bin_span);
     for (int32_t i = from; i < to; ++i) {
-        frame_slots[2 * i] = store(std::cos(out_phase[i]) * magnitude[i]);
-        frame_slots[2 * i + 1] = store(fsign * std::sin(out_phase[i]) * magnitude[i]);
+        // Read once, so that the compiler sees one angle and takes its sine and cosine in one call.
+        const double phase = out_phase[i], level = magnitude[i];
+        frame_slots[2 * i] = store(std::cos(phase) * level);
+        frame_slots[2 * i + 1] = store(fsign * std::sin(phase) * level);
     }
 }
 
