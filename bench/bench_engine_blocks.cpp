@@ -2,10 +2,12 @@
 // mode) over a guitar-like phrase at 32, 64 and 128-sample blocks and 48 and 96 kHz, for every engine
 // with Tune, Oct and Oct with three harmony voices, a mono source on both channels and true stereo.
 // Each run starts on another engine and switches to the measured one (the switch's reset is measured),
-// and restarts the transport after a pause (the restart's reset too). Prints the median, the 99.9th
-// percentile and the worst block as a ratio to the block period, each the least of three runs, the
-// share of the worst block per engine part, and whether the row meets its aim (half the period, or the
-// period, where one is set). Blocks are timed in the thread's CPU time.
+// and restarts the transport after a pause (the restart's reset too). Every run does the same work
+// block by block, so each block is timed as the least of its three runs: what another program or a
+// virtual machine's neighbour takes from the core in one run does not count as the engine's. Prints
+// the median, the 99.9th percentile and the worst of those block times as ratios to the block period,
+// the share of the worst block per engine part, and whether the row meets its aim (half the period,
+// or the period, where one is set). Blocks are timed in the thread's CPU time.
 //
 // Arguments: [rate [block [engine]]] runs only those (0 for any; engine as named in the table); pin the
 // program to one core (taskset) on a shared machine.
@@ -13,6 +15,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -73,6 +76,12 @@ struct Case {
     bool stereo;
 };
 
+// One run's measured blocks: the time of each and its engine parts' cycles.
+struct Run {
+    std::vector<double> seconds;
+    std::vector<std::array<uint64_t, tolvanek::engine_part_count>> parts;
+};
+
 struct Stats {
     double median = 0, p999 = 0, worst = 0;  // as ratios to the block period
     double shares[tolvanek::engine_part_count] = {};  // of the worst block
@@ -94,7 +103,7 @@ void set_config(jsfx::ProgramHost& h, int engine, Config c) {
     }
 }
 
-Stats run_once(const Case& c, const std::vector<float>& left_in, const std::vector<float>& right_in) {
+Run run_once(const Case& c, const std::vector<float>& left_in, const std::vector<float>& right_in) {
     auto* p = new jsfx::vst3::Processor;
     p->initialize(nullptr);
     ProcessSetup setup{kRealtime, kSample32, c.block, c.rate};
@@ -129,11 +138,9 @@ Stats run_once(const Case& c, const std::vector<float>& left_in, const std::vect
     const size_t stop_block = switch_block + static_cast<size_t>(stop_at * c.rate) / block;
     const size_t play_block = switch_block + static_cast<size_t>(play_again * c.rate) / block;
     const size_t blocks = switch_block + static_cast<size_t>(measured * c.rate) / block;
-    std::vector<double> times;
-    times.reserve(blocks);
-    Stats s;
-    double worst = -1;
-    uint64_t worst_parts[tolvanek::engine_part_count] = {};
+    Run run;
+    run.seconds.reserve(blocks - switch_block);
+    run.parts.reserve(blocks - switch_block);
     for (size_t b = 0; b < blocks; ++b) {
         for (size_t i = 0; i < block; ++i) {
             in_l[i] = left_in[b * block + i];
@@ -149,27 +156,43 @@ Stats run_once(const Case& c, const std::vector<float>& left_in, const std::vect
         const double t1 = thread_seconds();
         clock.stop();
         if (b < switch_block) continue;
-        const double t = t1 - t0;
-        times.push_back(t);
-        if (t > worst) {
-            worst = t;
-            std::copy(std::begin(clock.cycles), std::end(clock.cycles), worst_parts);
-        }
+        run.seconds.push_back(t1 - t0);
+        run.parts.emplace_back();
+        std::copy(std::begin(clock.cycles), std::end(clock.cycles), run.parts.back().begin());
     }
     program.part_clock = nullptr;
     p->setActive(false);
     p->terminate();
     p->release();
+    return run;
+}
 
+// Each block's least time over the runs; the figures of those times as ratios to the period.
+Stats block_stats(const Case& c, const std::vector<Run>& runs_of_case) {
+    const size_t blocks = runs_of_case.front().seconds.size();
+    std::vector<double> least(blocks);
+    size_t worst_block = 0, worst_run = 0;
+    for (size_t b = 0; b < blocks; ++b) {
+        size_t best = 0;
+        for (size_t r = 1; r < runs_of_case.size(); ++r)
+            if (runs_of_case[r].seconds[b] < runs_of_case[best].seconds[b]) best = r;
+        least[b] = runs_of_case[best].seconds[b];
+        if (least[b] > least[worst_block]) {
+            worst_block = b;
+            worst_run = best;
+        }
+    }
     const double period = static_cast<double>(c.block) / c.rate;
-    std::sort(times.begin(), times.end());
-    s.median = times[times.size() / 2] / period;
-    s.p999 = times[std::min(times.size() - 1, static_cast<size_t>(0.999 * static_cast<double>(times.size())))] / period;
-    s.worst = times.back() / period;
+    Stats s;
+    s.worst = least[worst_block] / period;
+    std::sort(least.begin(), least.end());
+    s.median = least[blocks / 2] / period;
+    s.p999 = least[std::min(blocks - 1, static_cast<size_t>(0.999 * static_cast<double>(blocks)))] / period;
+    const auto& parts = runs_of_case[worst_run].parts[worst_block];
     uint64_t total = 0;
-    for (uint64_t v : worst_parts) total += v;
+    for (uint64_t v : parts) total += v;
     for (int i = 0; i < tolvanek::engine_part_count; ++i)
-        s.shares[i] = total ? static_cast<double>(worst_parts[i]) / static_cast<double>(total) : 0;
+        s.shares[i] = total ? static_cast<double>(parts[i]) / static_cast<double>(total) : 0;
     return s;
 }
 
@@ -182,18 +205,11 @@ double aim(const Case& c) {
     return 0;
 }
 
-// Runs a row's case three times, prints the least figures, and answers whether the row meets its aim.
+// Runs a row's case three times, prints its figures, and answers whether the row meets its aim.
 bool print_row(const Case& c, const std::vector<float>& left, const std::vector<float>& right) {
-    Stats best = run_once(c, left, right);
-    for (int r = 1; r < runs; ++r) {
-        const Stats s = run_once(c, left, right);
-        best.median = std::min(best.median, s.median);
-        best.p999 = std::min(best.p999, s.p999);
-        if (s.worst < best.worst) {
-            best.worst = s.worst;
-            std::copy(std::begin(s.shares), std::end(s.shares), best.shares);
-        }
-    }
+    std::vector<Run> case_runs;
+    for (int r = 0; r < runs; ++r) case_runs.push_back(run_once(c, left, right));
+    const Stats best = block_stats(c, case_runs);
     const double limit = aim(c);
     const bool met = limit == 0 || best.worst <= limit;
     std::printf("| %g | %d | %s | %s | %s | %.3f | %.3f | %.3f | %s |", c.rate / 1000, c.block, engine_names[c.engine],
@@ -220,7 +236,9 @@ int main(int argc, char** argv) {
     const int only_block = argc > 2 ? std::atoi(argv[2]) : 0;
     const std::string only_engine = argc > 3 ? argv[3] : "";
 
-    std::printf("Engine blocks through Processor::process; ratios to the block period, least of %d runs;\n", runs);
+    std::printf("Engine blocks through Processor::process; ratios to the block period, each block the least of %d "
+                "runs;\n",
+                runs);
     std::printf("parts: share of the worst block (path = everything not named)\n");
     std::printf("| rate | block | engine | config | source | median | p99.9 | worst | aim |");
     for (const char* name : part_names) std::printf(" %s |", name);
