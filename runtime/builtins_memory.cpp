@@ -1,6 +1,7 @@
 #include "runtime/builtins_memory.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "runtime/builtin_args.h"
@@ -17,7 +18,14 @@ double* memset(Program& p, double* dest, double* value, double* length) {
     const int64_t slots = p.memory_slots;
     if (start >= slots) return dest;
     n = std::min(n, slots - start);
-    if (n > 0) std::fill_n(p.memory + start, n, *value);
+    if (n <= 0) return dest;
+    // +0 is all zero bits: the byte fill writes it several slots at a time.
+    uint64_t bits;
+    std::memcpy(&bits, value, sizeof bits);
+    if (bits == 0)
+        std::memset(p.memory + start, 0, static_cast<std::size_t>(n) * sizeof(double));
+    else
+        std::fill_n(p.memory + start, n, *value);
     return dest;
 }
 
