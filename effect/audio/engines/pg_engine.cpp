@@ -58,38 +58,52 @@ struct HeapSlots {
 int32_t parent_of(int32_t i) { return (i - 1) / 2; }
 double parent_of(double i) { return std::floor((i - 1) / 2); }
 
-// Sift-up from i: moves past strictly smaller parents only.
+// Sift-up from i: moves past strictly smaller parents only. The entry is held aside and written once
+// where it stops, which leaves the arrays as swapping it up step by step would.
 template <typename Heap, typename Index>
 void sift_up(const Heap& h, Index i) {
+    const double priority = h.priority(i), code = h.code(i);
     for (int32_t step = 0; step < max_loop_passes && i > 0; ++step) {
         const Index parent = parent_of(i);
-        if (h.priority(parent) >= h.priority(i)) break;
-        std::swap(h.priority(parent), h.priority(i));
-        std::swap(h.code(parent), h.code(i));
+        if (h.priority(parent) >= priority) break;
+        h.priority(i) = h.priority(parent);
+        h.code(i) = h.code(parent);
         i = parent;
     }
+    h.priority(i) = priority;
+    h.code(i) = code;
 }
 
 // Sift-down from the root of a heap of `size` entries: towards the larger child, the left one when
-// the children are equal, and only past a strictly larger child.
+// the children are equal, and only past a strictly larger child. The root entry is held aside, as in
+// sift_up.
 template <typename Heap, typename Index>
 void sift_down(const Heap& h, Index size) {
+    const double priority = h.priority(Index{0}), code = h.code(Index{0});
     Index i = 0;
     for (int32_t step = 0; step < max_loop_passes; ++step) {
         const Index l = 2 * i + 1;
         const Index r = 2 * i + 2;
-        Index largest = (l < size && h.priority(l) > h.priority(i)) ? l : i;
-        if (r < size && h.priority(r) > h.priority(largest)) largest = r;
+        Index largest = i;
+        double largest_priority = priority;
+        if (l < size && h.priority(l) > largest_priority) {
+            largest = l;
+            largest_priority = h.priority(l);
+        }
+        if (r < size && h.priority(r) > largest_priority) largest = r;
         if (largest == i) break;
-        std::swap(h.priority(largest), h.priority(i));
-        std::swap(h.code(largest), h.code(i));
+        h.priority(i) = h.priority(largest);
+        h.code(i) = h.code(largest);
         i = largest;
     }
+    h.priority(i) = priority;
+    h.code(i) = code;
 }
 
 // The typed view of the heap when `hn` (before the change) leaves room for `need` more entries.
 inline bool typed_heap(jsfx::Program& p, double hv, double hk, double hn, double need, HeapArrays& out) {
-    if (!(hn >= 0 && hn + need <= heap_slots) || std::floor(hn) != hn) return false;
+    if (!(hn >= 0 && hn + need <= heap_slots)) return false;
+    if (static_cast<double>(static_cast<int32_t>(hn)) != hn) return false;  // in range: the cast is exact
     out.v = tolvanek::slot_run(p, hv, heap_slots);
     out.key = tolvanek::slot_run(p, hk, heap_slots);
     return out.v && out.key;
