@@ -44,17 +44,19 @@ sanitize: deps
 
 # The threaded tests under ThreadSanitizer: the shell (registry, busy instance, the controller's own
 # timer thread, the soak of the real program under every host thread), the user bank, the preset store
-# and rand. Any report fails the run.
+# and rand, the draw section beside the audio thread. Any report fails the run.
 TSAN_VST3 = RegistryConcurrency.*:ProcessBusy.*:Registry.*:BusyCall.*:WaitingLock.*:HostSync.WithoutRunLoop*:ThreadsSoak.*
 TSAN_EFFECT = UserBank.TwoInstancesOnTwoThreads*
 TSAN_RUNTIME = MathBuiltins.FirstRandOfAFreshThread*:MathBuiltins.ConcurrentCallers*:PresetStore.Concurrent*
+TSAN_INTERFACE = DrawSectionThreads.*
 tsan: deps
 	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS=-fsanitize=thread \
 	  -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_MODULE_LINKER_FLAGS=-fsanitize=thread
-	cmake --build $(TSAN_BUILD) -j $(JOBS) --target test_vst3 test_effect test_runtime
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target test_vst3 test_effect test_runtime test_interface
 	TSAN_OPTIONS=halt_on_error=1 $(TSAN_BUILD)/tests/test_vst3 --gtest_filter='$(TSAN_VST3)'
 	TSAN_OPTIONS=halt_on_error=1 $(TSAN_BUILD)/tests/test_effect --gtest_filter='$(TSAN_EFFECT)'
 	TSAN_OPTIONS=halt_on_error=1 $(TSAN_BUILD)/tests/test_runtime --gtest_filter='$(TSAN_RUNTIME)'
+	TSAN_OPTIONS=halt_on_error=1 $(TSAN_BUILD)/tests/test_interface --gtest_filter='$(TSAN_INTERFACE)'
 
 # Draws every screenshot of the interface headless into docs/screenshots/ (editor-in-ardour.png is taken
 # in a real host by tools/editor-shot-in-ardour.sh).

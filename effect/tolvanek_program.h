@@ -17,6 +17,7 @@
 #include "runtime/descriptor.h"
 #include "runtime/preset_store.h"
 #include "runtime/program.h"
+#include "runtime/slots.h"
 
 // One channel's variables (`left.` / `right.`).
 struct TolvanekChannel {

@@ -42,7 +42,7 @@ void TOLVANEK_Program::block_section() {
 
 double TOLVANEK_Program::slider_in_range(int number) {
     const jsfx::SliderDescriptor& row = sliders[number - 1];
-    const double v = slider_var(number);
+    const double v = jsfx::script::load_shared(slider_var(number));  // the draw section writes sliders meanwhile
     if (std::isnan(v)) return row.default_value;
     return std::clamp(v, row.minimum, row.maximum);
 }
@@ -52,9 +52,10 @@ void TOLVANEK_Program::restart_on_transport() {
     ps_play = jsfx::script::iand(play_state, 1);
     const bool stopping = !truth(ps_play) && truth(ps_was);
     const bool starting = truth(ps_play) && !truth(ps_was);
-    if (stopping || starting) t_now = tolvanek::time_precise(*this);
-    if (stopping) ps_stop_t = t_now;
-    if (starting && t_now - ps_stop_t > 0.3) {
+    // The time in a local of its own: the draw section keeps its clock reading in `t_now` meanwhile.
+    const double now = stopping || starting ? tolvanek::time_precise(*this) : 0;
+    if (stopping) ps_stop_t = now;
+    if (starting && now - ps_stop_t > 0.3) {
         reset_channel(left);
         reset_channel(right);
         channels_twin = true;

@@ -79,7 +79,7 @@ double TOLVANEK_Program::hit_case_part() {
 }
 
 double TOLVANEK_Program::open_back_for_harmony() {
-    if (slider_var(10) > 0.5 && truth(back_img)) {
+    if (shared_slider(10) > 0.5 && truth(back_img)) {
         lsback = 1;
         return 1;
     }
@@ -104,7 +104,7 @@ void TOLVANEK_Program::draw_back_cover() {
 
     bd = drag >= 20 ? drag : 0;
     if (eq(bd, 0)) {
-        bk = nearest_whole(slider_var(11));
+        bk = nearest_whole(shared_slider(11));
         const double letter = bk <= 1    ? lit_letter_c
                               : bk <= 3  ? lit_letter_d
                               : eq(bk, 4) ? lit_letter_e
@@ -131,7 +131,7 @@ void TOLVANEK_Program::draw_back_cover() {
         call_builtin(jsfx::builtins::gfx_set, 0.27, 0.17, 0.08, 1.0);
         call_builtin(jsfx::builtins::gfx_rect, screen_x(210), screen_y(187), std::max(1.0, 0.6 * sc), 63 * sc);
 
-        bk_sel = nearest_whole(slider_var(12));
+        bk_sel = nearest_whole(shared_slider(12));
         bk_hm = truth(hit_back_rect(212, 185, 108, 64)) ? (lx >= 266 ? 1 : 0) + 2 * std::floor((ly - 185) / 16) : -1;
         for (i = 0; i <= 7; i += 1) {
             const double style = eq(i, bk_sel) ? 2 : eq(i, bk_hm) ? 3 : 1;
@@ -140,12 +140,12 @@ void TOLVANEK_Program::draw_back_cover() {
         }
     } else {
         if (eq(bd, 20)) {
-            call_builtin(jsfx::builtins::sprintf, readout_string, lit_mix_readout, nearest_whole(slider_var(9)));
+            call_builtin(jsfx::builtins::sprintf, readout_string, lit_mix_readout, nearest_whole(shared_slider(9)));
         } else if (eq(bd, 24)) {
-            call_builtin(jsfx::builtins::sprintf, readout_string, lit_wet_readout, nearest_whole(slider_var(18)));
+            call_builtin(jsfx::builtins::sprintf, readout_string, lit_wet_readout, nearest_whole(shared_slider(18)));
         } else {
             const double k = bd - 20;
-            bv = nearest_whole(slider_var(static_cast<int>(std::clamp(k, 1.0, 3.0)) + 12));
+            bv = nearest_whole(shared_slider(static_cast<int>(std::clamp(k, 1.0, 3.0)) + 12));
             if (eq(bv, 0))
                 call_builtin(jsfx::builtins::sprintf, readout_string, lit_voice_off_readout, k);
             else
@@ -163,12 +163,12 @@ void TOLVANEK_Program::draw_back_cover() {
             fill_circle(scale_button_x, scale_button_y, 8.5);
     }
 
-    blit_back_part(percent_angle(slider_var(9)), mix_x, mix_y, 0, 0, 116, 116);
+    blit_back_part(percent_angle(shared_slider(9)), mix_x, mix_y, 0, 0, 116, 116);
     for (int k = 0; k < 3; ++k)
-        blit_back_part(voice_knob_angle(slider_var(13 + k)), voice_x[k], voice_y[k], 128 + 60 * k, 0, 52, 52);
-    blit_back_part(percent_angle(slider_var(18)), wet_x, wet_y, 308, 0, 52, 52);
-    blit_back_part(0, truth(slider_var(10)) ? 263.435 : 247.98, 404.645, 376, 0, 47, 50);
-    blit_back_part(0, truth(slider_var(17)) ? 325.365 : 319.055, 584.84, 376, 64, 55, 39);
+        blit_back_part(voice_knob_angle(shared_slider(13 + k)), voice_x[k], voice_y[k], 128 + 60 * k, 0, 52, 52);
+    blit_back_part(percent_angle(shared_slider(18)), wet_x, wet_y, 308, 0, 52, 52);
+    blit_back_part(0, truth(shared_slider(10)) ? 263.435 : 247.98, 404.645, 376, 0, 47, 50);
+    blit_back_part(0, truth(shared_slider(17)) ? 325.365 : 319.055, 584.84, 376, 64, 55, 39);
 
     if (truth(jsfx::script::load_shared(h_lock))) {  // a glow in added light, then the lamp itself
         constexpr double additive = 1;
@@ -201,10 +201,10 @@ void TOLVANEK_Program::draw_back_cover() {
 
 void TOLVANEK_Program::handle_back_pointer() {
     const bool is_down = truth(down);
-    double& mix = slider_var(9);
-    double& key = slider_var(11);
-    double& scale = slider_var(12);
-    double& wet = slider_var(18);
+    SharedSlider mix = shared_slider(9);
+    SharedSlider key = shared_slider(11);
+    SharedSlider scale = shared_slider(12);
+    SharedSlider wet = shared_slider(18);
     if (!is_down) bk_btn = 0;
 
     if (is_down && !truth(was_down) && !truth(ui_took) && truth(lsback)) {
@@ -220,11 +220,11 @@ void TOLVANEK_Program::handle_back_pointer() {
         } else if (over_mix || voice >= 0) {
             const int number = over_mix ? 9 : 13 + voice;
             if (twice) {
-                slider_var(number) = over_mix ? mix_default : voice_default[voice];
+                shared_slider(number) = over_mix ? mix_default : voice_default[voice];
                 automate_slider(number);
             } else {
                 drag = over_mix ? 20 : 21 + voice;
-                acc = slider_var(number);
+                acc = shared_slider(number);
             }
         } else if (truth(hit_circle(voice_radius, wet_x, wet_y))) {
             if (twice) {
@@ -235,10 +235,10 @@ void TOLVANEK_Program::handle_back_pointer() {
                 acc = wet;
             }
         } else if (truth(hit_back_rect(228, 388, 57, 34))) {
-            slider_var(10) = toggled(slider_var(10));
+            shared_slider(10) = toggled(shared_slider(10));
             automate_slider(10);
         } else if (truth(hit_back_rect(297, 572, 53, 27))) {
-            slider_var(17) = toggled(slider_var(17));
+            shared_slider(17) = toggled(shared_slider(17));
             automate_slider(17);
         } else if (truth(hit_back_rect(174, 186, 20, 14))) {
             key = cycled(key, 1, 12);
@@ -270,11 +270,11 @@ void TOLVANEK_Program::handle_back_pointer() {
         if (eq(drag, 20) || eq(drag, 24)) {
             number = eq(drag, 20) ? 9 : 18;
             acc = std::clamp(acc + 0.6 * dv, 0.0, 100.0);
-            slider_var(static_cast<int>(number)) = std::floor(acc * 10 + 0.5) / 10;
+            shared_slider(static_cast<int>(number)) = std::floor(acc * 10 + 0.5) / 10;
         } else {
             number = std::clamp(drag - 8, 13.0, 15.0);
             acc = std::clamp(acc + 0.1 * dv, -12.0, 12.0);
-            slider_var(static_cast<int>(number)) = nearest_whole(acc);
+            shared_slider(static_cast<int>(number)) = nearest_whole(acc);
         }
         automate_slider_by_number(number, 0);
     } else if (!is_down && drag >= 20) {
@@ -292,7 +292,7 @@ void TOLVANEK_Program::handle_back_pointer() {
             mix = std::clamp(mix + 5 * wd * fine, 0.0, 100.0);
             automate_slider(9);
         } else if (voice >= 0) {
-            double& v = slider_var(13 + voice);
+            SharedSlider v = shared_slider(13 + voice);
             v = std::clamp(nearest_whole(v) + wd, -12.0, 12.0);
             automate_slider(13 + voice);
         } else if (truth(hit_circle(voice_radius, wet_x, wet_y))) {

@@ -125,21 +125,21 @@ void TOLVANEK_Program::draw_face_controls() {
         const double a = pitch_angle(i);
         draw_plate_label(polar_x(dcx, 63, a), polar_y(dcy, 63, a), dial_number_string);
     }
-    pv_ = truth(slider_var(2)) ? nearest_whole(slider_var(1)) : slider_var(1);
+    pv_ = truth(shared_slider(2)) ? nearest_whole(shared_slider(1)) : shared_slider(1);
     draw_knob(pitch_angle(pv_), dcx, dcy, 0, 172);
 
     set_display_font(12.5);
     set_gold_color(0.95);
     draw_plate_label(203, 397, lit_step);
     draw_plate_label(308, 397, lit_free);
-    blit_part(0, truth(slider_var(2)) ? 242.5 : 266.5, 397, 520, 0, 62, 48);
+    blit_part(0, truth(shared_slider(2)) ? 242.5 : 266.5, 397, 520, 0, 62, 48);
 
     draw_plate_label(159.5, 444, lit_tune);
     draw_plate_label(159.5, 523, lit_oct);
     draw_plate_label(354.5, 444, lit_play);
     draw_plate_label(354.5, 523, lit_mix);
-    blit_part(0, 159.5, 483.5, eq(slider_var(3), 1) ? 384 : 256, 0, 128, 128);
-    blit_part(0, 354.5, 483.5, eq(slider_var(5), 3) ? 384 : 256, 600, 128, 128);
+    blit_part(0, 159.5, 483.5, eq(shared_slider(3), 1) ? 384 : 256, 0, 128, 128);
+    blit_part(0, 354.5, 483.5, eq(shared_slider(5), 3) ? 384 : 256, 600, 128, 128);
 
     set_gold_color(0.9);
     for (const double a : {-140.0, -70.0, 0.0, 70.0, 140.0})
@@ -149,18 +149,18 @@ void TOLVANEK_Program::draw_face_controls() {
     set_display_font(11);
     draw_plate_label(polar_x(ocx, 45, -140) - 8, polar_y(ocy, 45, -140) + 3, lit_sub);
     draw_plate_label(polar_x(ocx, 45, 140) + 6, polar_y(ocy, 45, 140) + 3, lit_up);
-    draw_knob(slider_var(4) / 100 * 140, ocx, ocy, 172, 116);
+    draw_knob(shared_slider(4) / 100 * 140, ocx, ocy, 172, 116);
 
-    draw_cut_knob(156, 609, slider_var(7), 500, 20, 7, 288);
-    draw_cut_knob(357.5, 609, slider_var(8), 20000, 1500, 8, 370);
+    draw_cut_knob(156, 609, shared_slider(7), 500, 20, 7, 288);
+    draw_cut_knob(357.5, 609, shared_slider(8), 20000, 1500, 8, 370);
 }
 
 void TOLVANEK_Program::draw_status_lines() {
     fs_n = 0;
-    const bool harmony = slider_var(10) > 0.5;
+    const bool harmony = shared_slider(10) > 0.5;
     if (harmony) {
         for (int k = 1; k <= 3; ++k) {
-            fs_v = nearest_whole(slider_var(12 + k));
+            fs_v = nearest_whole(shared_slider(12 + k));
             if (eq(fs_v, 0)) continue;
             call_builtin(jsfx::builtins::sprintf, status_line_string,
                          fs_v > 0 ? lit_voice_up_line : lit_voice_down_line, k, fs_v);
@@ -169,8 +169,8 @@ void TOLVANEK_Program::draw_status_lines() {
             fs_n += 1;
         }
     }
-    const double mix = nearest_whole(slider_var(9));
-    const bool spread = harmony && slider_var(17) > 0.5;
+    const double mix = nearest_whole(shared_slider(9));
+    const bool spread = harmony && shared_slider(17) > 0.5;
     bool mix_line = true;
     if (mix < 100)
         call_builtin(jsfx::builtins::sprintf, mix_line_string,
@@ -195,7 +195,7 @@ void TOLVANEK_Program::draw_status_lines() {
 }
 
 void TOLVANEK_Program::draw_footswitch() {
-    const bool engaged = truth(slider_var(6));
+    const bool engaged = truth(shared_slider(6));
     if (engaged) blit_part(0, 255.5, 618, 0, 0, 200, 200);
     if (!truth(foot_down)) return;
     // Held down, the cap sinks into its base: smaller, with a shadow around it and a darker face.
@@ -222,11 +222,11 @@ void TOLVANEK_Program::begin_control_press() {
 }
 
 void TOLVANEK_Program::handle_face_pointer() {
-    double& pitch = slider_var(1);
-    double& step = slider_var(2);
-    double& octave = slider_var(4);
-    double& low_cut = slider_var(7);
-    double& high_cut = slider_var(8);
+    SharedSlider pitch = shared_slider(1);
+    SharedSlider step = shared_slider(2);
+    SharedSlider octave = shared_slider(4);
+    SharedSlider low_cut = shared_slider(7);
+    SharedSlider high_cut = shared_slider(8);
     const bool is_down = truth(down);
 
     if (is_down && !truth(was_down) && !truth(ui_took)) {
@@ -256,11 +256,11 @@ void TOLVANEK_Program::handle_face_pointer() {
             }
             automate_slider(2);
         } else if (436 < ly && ly < 530 && std::fabs(lx - 159.5) < 28) {
-            slider_var(3) = toggled(slider_var(3));
+            shared_slider(3) = toggled(shared_slider(3));
             automate_slider(3);
         } else if (436 < ly && ly < 530 && std::fabs(lx - 354.5) < 30) {
             // MIX is the Studio engine; PLAY always goes back to LD, whatever live engine ran before.
-            slider_var(5) = eq(slider_var(5), 3) ? 0 : 3;
+            shared_slider(5) = eq(shared_slider(5), 3) ? 0 : 3;
             automate_slider(5);
         } else if (truth(hit_circle(26, 156, 609))) {
             if (twice) {
@@ -279,7 +279,7 @@ void TOLVANEK_Program::handle_face_pointer() {
                 acc = log_position(high_cut, 20000, 1500);
             }
         } else if (truth(hit_circle(40, 255.5, 618))) {
-            slider_var(6) = toggled(slider_var(6));
+            shared_slider(6) = toggled(shared_slider(6));
             automate_slider(6);
             foot_down = 1;
         }

@@ -136,7 +136,7 @@ void TOLVANEK_Program::draw_note_display() {
         tg_have = 1;
         const double ratio = load_shared(rr);
         const bool shifting = usable(ratio);
-        tg_rs = truth(slider_var(6)) && shifting && std::fabs(ratio - 1) > 0.0001 ? 1 : 0;
+        tg_rs = truth(shared_slider(6)) && shifting && std::fabs(ratio - 1) > 0.0001 ? 1 : 0;
         tg_rn = shifting ? std::floor(tg_m + 12 * std::log2(ratio) + 0.5) : tg_n;
     }
     const double note = truth(tg_on) ? tg_n : tg_last;
@@ -177,8 +177,8 @@ void TOLVANEK_Program::draw_note_display() {
     }
 
     // The pitch setting; a pitch of 0 shows nothing.
-    const bool step = truth(slider_var(2));
-    tg_sv = step ? std::floor(slider_var(1) + 0.5) : slider_var(1);
+    const bool step = truth(shared_slider(2));
+    tg_sv = step ? std::floor(shared_slider(1) + 0.5) : shared_slider(1);
     if (std::fabs(tg_sv) >= 0.005) draw_seven_segment_number(tg_sv, step ? 0 : 2, 16, 197, 184);
 }
 

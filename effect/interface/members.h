@@ -4,6 +4,26 @@
 // lives in one file pair of this folder, declared in members/<name>.h. All interface state is script
 // variables of the program, so it survives from frame to frame. Everything here runs on the editor's
 // thread, never on the audio thread.
+
+// A slider variable as the draw section sees it. The audio thread reads the sliders and writes them
+// on the host's parameter points while the draw section runs, and the controller reads them from
+// another thread, so every read and write here goes whole (load_shared / store_shared).
+class SharedSlider {
+public:
+    explicit SharedSlider(double& variable) : variable_(&variable) {}
+    operator double() const { return jsfx::script::load_shared(*variable_); }
+    SharedSlider& operator=(double value) {
+        jsfx::script::store_shared(*variable_, value);
+        return *this;
+    }
+    SharedSlider& operator=(const SharedSlider& other) { return *this = static_cast<double>(other); }
+    SharedSlider(const SharedSlider&) = default;
+
+private:
+    double* variable_;
+};
+SharedSlider shared_slider(int number) { return SharedSlider(slider_var(number)); }
+
 #include "effect/interface/members/literals.h"
 #include "effect/interface/members/gfx_calls.h"
 #include "effect/interface/members/drawing_helpers.h"

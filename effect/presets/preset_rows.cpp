@@ -20,12 +20,12 @@ double TOLVANEK_Program::snapshot_used(double row) {
 void TOLVANEK_Program::store_snapshot(double row) {
     const double address = snapshot_address(row);
     mem(*this, address) = 1;
-    for (int n = 1; n <= 8; ++n) mem(*this, address + n) = slider_var(n);
-    mem(*this, address + 9) = jsfx::script::store(slider_var(18) - 50);
+    for (int n = 1; n <= 8; ++n) mem(*this, address + n) = jsfx::script::load_shared(slider_var(n));
+    mem(*this, address + 9) = jsfx::script::store(jsfx::script::load_shared(slider_var(18)) - 50);
 
     const double extension = snapx + snapx_size * row;
     mem(*this, extension) = 1;
-    for (int n = 9; n <= 17; ++n) mem(*this, extension + n - 8) = slider_var(n);
+    for (int n = 9; n <= 17; ++n) mem(*this, extension + n - 8) = jsfx::script::load_shared(slider_var(n));
 }
 
 void TOLVANEK_Program::apply_snapshot(double row) {
@@ -60,7 +60,7 @@ double TOLVANEK_Program::load_factory_preset(double row) {
     jsfx::script::store_shared(slider_var(18), 50);  // the controller reads sliders from another thread
     automate_slider(18);
     preset_current = jsfx::script::store(preset_default + row);
-    if (slider_var(10) > 0.5 && jsfx::script::truth(back_img)) {
+    if (jsfx::script::load_shared(slider_var(10)) > 0.5 && jsfx::script::truth(back_img)) {
         lsback = 1;
         return 1;
     }

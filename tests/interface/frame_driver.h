@@ -6,6 +6,7 @@
 // Shared memory and presets live in temporary folders for the driver's lifetime.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -30,7 +31,8 @@ struct FrameDriver {
     jsfx::GfxContext gfx;
     int width = 512, height = 768;
     double scale = 1.0;
-    double now = 1000.0;  // seconds, advanced by each frame
+    // Seconds, advanced by each frame; whole, since an audio thread may read the clock meanwhile.
+    std::atomic<double> now{1000.0};
     // Window pixels per unit of the points frame() is given (negative points stay: no pointer). A window
     // of the layout's shape scaled by k takes the layout's points with `unit` k.
     double unit = 1.0;
@@ -38,7 +40,7 @@ struct FrameDriver {
     explicit FrameDriver(int w = 512, int h = 768) : width(w), height(h) {
         p.gfx = &gfx;
         p.gfx_hq = 1;
-        p.clock = [this] { return now; };
+        p.clock = [this] { return now.load(); };
         host.set_rate(48000, 512);
         host.run_init(true);
     }
