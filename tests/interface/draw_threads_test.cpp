@@ -1,5 +1,5 @@
 // The draw section beside the audio thread, as the editor runs it: the pedal's controls are played
-// with the pointer (knob drags, switch and footswitch clicks, the back cover's voices and buttons)
+// with the pointer (knob drags, switch and footswitch clicks, the back cover and its HARMONY switch)
 // while another thread runs blocks of the same program and a third reads the sliders as the
 // controller does. Meant for ThreadSanitizer (`make tsan`), where any race fails the run; in the plain
 // build it checks that the played values are what the sliders hold afterwards.
@@ -19,6 +19,7 @@ using tolvanek_test::FrameDriver;
 
 TEST(DrawSectionThreads, ControlsPlayedWhileTheAudioThreadRuns) {
     FrameDriver t;
+    t.p.back_img = 1;  // the back cover's sheets count as loaded
     t.frame();
     std::atomic<bool> stop{false};
     std::atomic<long> blocks{0};
@@ -47,12 +48,22 @@ TEST(DrawSectionThreads, ControlsPlayedWhileTheAudioThreadRuns) {
     auto pause = [&t] {
         for (int i = 0; i < 60; ++i) t.frame();
     };
+    std::vector<double> harmony;
     for (int round = 0; round < 4; ++round) {
         t.drag(254.5, 311, 304.5, 311, 6);  // PITCH
         t.drag(254.5, 481, 284.5, 481, 4);  // OCTAVE
         t.drag(156, 609, 186, 609, 4);      // LOW CUT
         t.click(159.5, 483.5);              // TUNE / OCT
         t.click(255.5, 618);                // the footswitch
+        t.click(354.5, 483.5);              // PLAY / MIX: the engine
+        t.click(300, 397);                  // STEP / FREE
+        pause();
+        t.click(370, 660);                  // the back cover open,
+        pause();
+        t.click(240, 400);                  // HARMONY on or off,
+        harmony.push_back(t.slider(10));
+        pause();
+        t.click(370, 660);                  // and closed again
         pause();
     }
     while (blocks.load() < 20) std::this_thread::yield();
@@ -64,6 +75,8 @@ TEST(DrawSectionThreads, ControlsPlayedWhileTheAudioThreadRuns) {
     EXPECT_GT(t.slider(7), 20) << "the LOW CUT drags reached the slider";
     EXPECT_EQ(t.slider(3), 0) << "four TUNE / OCT clicks leave Tune";
     EXPECT_EQ(t.slider(6), 1) << "four footswitch presses leave it on";
+    EXPECT_EQ(t.slider(5), 0) << "four PLAY / MIX presses leave LD";
+    EXPECT_EQ(harmony, (std::vector<double>{1, 0, 1, 0})) << "each HARMONY press flips it";
 }
 
 }  // namespace
