@@ -150,7 +150,7 @@ struct StudioStage {
     Step step = Step::idle;
     int32_t next_bin = 0;         // of the analysis or synthesis step
     int32_t synthesis_bins = 0;   // synthesised bins run from 1 to this
-    double ratio = 0, hs = 0;     // the frame's pitch ratio and synthesis hop
+    double hs = 0;                // the frame's synthesis hop
     double frame_end = 0;         // the channel's input count on the frame's sample
     double first_slot = 0;        // the first stream slot the frame adds to (not wrapped)
     double done = 0, total = 0;   // work done and planned (see staged_studio_frame.cpp for the unit)

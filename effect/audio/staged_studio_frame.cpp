@@ -58,7 +58,6 @@ void TOLVANEK_Program::begin_studio_frame(TolvanekChannel& ch, double ratio) {
     studio_window_step(ch, work);
 
     stage.step = Step::forward;
-    stage.ratio = ratio;
     stage.hs = std::floor(ha * ratio + 0.5);
     stage.frame_end = ch.s_n;
     stage.first_slot = ch.sw_pos;
