@@ -157,9 +157,10 @@ struct StudioStage {
     double elapsed = 0, span = 1; // samples since the frame's sample, samples it is spread over
     double due_at = 0;            // the sample count (`elapsed`) at which the next piece of work is due
     bool copy_to_right = false;   // identical channels: the right channel takes a copy when it is done
-    double reader_reach = 0;      // the last stream slot the channel's reader read (not wrapped)
 };
 StudioStage studio_stages[2];
+// Per channel, the last stream slot its reader read (not wrapped); -infinity until it reads after a reset.
+double studio_reader_reach[2] = {};
 // The share of the hop a frame is spread over; 0 works every frame off on its own sample.
 double studio_spread_share = 0.75;
 StudioStage& studio_stage(const TolvanekChannel& ch) { return studio_stages[&ch == &right ? 1 : 0]; }
@@ -176,8 +177,8 @@ void work_studio_frame(TolvanekChannel& ch, double target);
 // Called by the reader before it reads stream slots up to `reach`: a frame in progress whose slots
 // begin there is finished first (for the right channel that may be the left frame it copies).
 void before_studio_read(TolvanekChannel& ch, double reach) {
+    studio_reader_reach[&ch == &right ? 1 : 0] = reach;
     StudioStage& own = studio_stage(ch);
-    own.reader_reach = reach;
     if (own.step != StudioStage::Step::idle && reach >= own.first_slot) finish_studio_frame(ch);
     const StudioStage& copied = studio_stages[0];
     if (&ch == &right && copied.copy_to_right && reach >= copied.first_slot) finish_studio_frame(left);

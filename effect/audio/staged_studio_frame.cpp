@@ -42,18 +42,16 @@ constexpr double never = -std::numeric_limits<double>::infinity();
 }  // namespace
 
 void TOLVANEK_Program::drop_studio_stage(TolvanekChannel& ch) {
-    StudioStage& stage = studio_stage(ch);
-    stage = StudioStage{};
-    stage.reader_reach = never;
+    studio_stage(ch) = StudioStage{};
+    studio_reader_reach[&ch == &right ? 1 : 0] = never;
 }
 
 // The frame of this sample: its input windowed now, the rest planned over the samples before the
 // reader could reach its stream slots, at most `studio_spread_share` of the hop.
 void TOLVANEK_Program::begin_studio_frame(TolvanekChannel& ch, double ratio) {
     StudioStage& stage = studio_stage(ch);
-    const double reach = stage.reader_reach;
     stage = StudioStage{};
-    stage.reader_reach = reach;
+    const double reach = studio_reader_reach[&ch == &right ? 1 : 0];
     const StudioWork work = studio_work(ch);
     studio_window_step(ch, work);
 
